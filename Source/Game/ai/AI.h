@@ -554,6 +554,20 @@ public:
     void SetPlatformFor(const vec2i& cell);
     const vec2i& GetPlatformCell() const { return m_platformCell; }
     bool IsDropping() const { return m_dropping; }
+    // While set (the default), the occupied cell follows the body's position from cell to cell;
+    // a climber carried over an edge by its animation clears it until the climb is done.
+    bool CellFollowsPosition() const { return m_cellFollowsPosition; }
+    void SetCellFollowsPosition(bool follows) { m_cellFollowsPosition = follows; }
+    // Makes the cell the occupied one without moving the body (a climb's end in the cell it
+    // climbed into).
+    void TakeCell(const vec2i& cell)
+    {
+        m_occupiedCell = cell;
+        m_cellChanged = true;
+    }
+    // Both animation-hold flags: a timed idle that freezes its animation holds the current one,
+    // and no animation choice should replace it meanwhile.
+    bool IsAnimationHeld() const { return m_idlePause && m_idleFreezesAnimation; }
     bool Collides() const { return m_collides; }
     void SetCollides(bool collides) { m_collides = collides; }
     bool HasGravity() const { return m_gravity; }
@@ -922,6 +936,7 @@ private:
     float m_jumpTimer = 0.0f;
     vec2f m_jumpVelocity{0.0f, 0.0f};
     bool m_landedFromClimb = false;
+    bool m_cellFollowsPosition = true;
     bool m_idlePause = false;
     bool m_idleFreezesAnimation = false;
     const SearchNode* m_searchNode = nullptr;

@@ -302,7 +302,7 @@ void AI::UpdateBoundsOnGround()
     if (m_swimming && size > 0.0f)
         candidate.y = static_cast<int32_t>(static_cast<float>(m_surface) / size);
     // 2
-    if (!(candidate == m_occupiedCell))
+    if (m_cellFollowsPosition && !(candidate == m_occupiedCell))
     {
         const BBox square = BBox::FromCornerSize(
             vec2f(static_cast<float>(m_positionCell.x) * size, static_cast<float>(m_positionCell.y) * size),

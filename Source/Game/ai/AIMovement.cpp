@@ -720,7 +720,7 @@ void AI::UpdatePathProgress()
     if (IsMovementState6To8(m_state) || m_state == kStateHanging || m_state == kStateFalling || !m_collides ||
         m_swimming)
     {
-        if (!(m_occupiedCell == m_positionCell))
+        if (m_cellFollowsPosition && !(m_occupiedCell == m_positionCell))
         {
             m_occupiedCell = m_positionCell;
             m_cellChanged = true;

@@ -536,6 +536,12 @@ void Battle::RefreshEquipmentSlots(bool hideAll)
     for (const Ref<IAnimation>& animation : animations)
         if (animation && (hideAll || animation.Get() != current))
             animation->Stop();
-    if (current && !hideAll && !current->IsPlaying())
-        PlayCurrentAnimation(true);
+    // The current one starts again, looping, only when it never ran or is a loop that stopped: an
+    // animation played once that has come to its end stays ended, so its end can be seen.
+    if (current && !hideAll)
+    {
+        const bool neverStarted = !current->IsPlaying() && !current->IsFinished() && !current->IsPaused();
+        if (neverStarted || (current->IsLooping() && !current->IsPlaying() && !current->IsPaused()))
+            PlayCurrentAnimation(true);
+    }
 }

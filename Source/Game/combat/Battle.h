@@ -286,8 +286,9 @@ public:
 
     // ---- Animations, saving and the network ----
     // Re-applies what the equipment slots show on the animations: every animation but the current
-    // one is stopped, and the current one plays again, looping, when it is not playing; with
-    // hideAll every animation is stopped.
+    // one is stopped, and the current one plays again, looping, when it never started or is a loop
+    // that is not playing (one played once keeps its end); with hideAll every animation is
+    // stopped.
     virtual void RefreshEquipmentSlots(bool hideAll);
     // The combat record, the attackable record, then the creature record.
     void SaveState(IByteStream& stream) override;

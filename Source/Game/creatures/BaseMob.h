@@ -41,8 +41,8 @@ public:
     static constexpr int32_t kClimbWall = 1;
     static constexpr int32_t kClimbEdge = 2;
     // The side flags of a path node: a wall on the left, on the right.
-    static constexpr uint32_t kWallLeft = 1;
-    static constexpr uint32_t kWallRight = 2;
+    static constexpr uint32_t kWallLeft = Monster::kClimbWallLeft;
+    static constexpr uint32_t kWallRight = Monster::kClimbWallRight;
 
     explicit BaseMob(const String& kindName = String(), World* world = nullptr);
     ~BaseMob() override;
@@ -108,11 +108,7 @@ public:
     // ---- Movement ----
     // Jumps, the climb up a wall, over an edge and down, and the walk on.
     void UpdateMovement() override;
-    // A wall on the side for the run of path points in the mob's column, then a step to that side.
-    bool CanClimbColumn(int32_t direction) const;
-    // A drop below the next point with a wall on the side of the run below it.
-    bool CanClimbDownColumn(int32_t direction) const;
-    // The side flags of a node reached in a vertical step.
+    // The side flags of a node reached in a vertical step (the monster's climb-step classes).
     void AnnotatePathPoint(const vec2i& cell, const vec2i& from, PathPoint* node) override;
     // The path tests follow the mob's pathfinding behaviour when it has one.
     bool CanMoveUp(const vec2i& neighbour, const SearchNode& node) const override;

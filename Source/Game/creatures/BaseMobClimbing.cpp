@@ -44,57 +44,6 @@ bool BaseMob::IsBlocked(int32_t x, int32_t y) const { return IsCellBlocked(x, y,
 
 bool BaseMob::RockClimbs() const { return m_pathfindingBehaviour && m_pathfindingBehaviour->CanRockClimb(); }
 
-bool BaseMob::CanClimbColumn(int32_t direction) const
-{
-    if (GetClimbSpeed() == 0)
-        return false;
-    const PathContainer* path = GetPath();
-    const int32_t index = GetPathIndex();
-    const PathPoint* first = path->GetPointAt(index);
-    if (!first)
-        return false;
-    const vec2i own = GetCell();
-    if (!IsBlocked(own.x + direction, own.y))
-        return false;
-    // The run of points in the mob's column: the wall must go on beside each but the last.
-    int32_t i = index;
-    std::vector<vec2i> run;
-    for (const PathPoint* point = path->GetPointAt(i); point && point->x == own.x; point = path->GetPointAt(++i))
-        run.push_back(point->Cell());
-    for (size_t k = 0; k + 1 < run.size(); ++k)
-        if (!IsBlocked(run[k].x + direction, run[k].y))
-            return false;
-    const PathPoint* beyond = path->GetPointAt(i);
-    return beyond && (beyond->x - own.x) * direction > 0;
-}
-
-bool BaseMob::CanClimbDownColumn(int32_t direction) const
-{
-    if (GetClimbSpeed() == 0)
-        return false;
-    const PathContainer* path = GetPath();
-    const int32_t index = GetPathIndex();
-    const PathPoint* next = path->GetPointAt(index);
-    if (!next)
-        return false;
-    if (IsBlocked(next->x, next->y + 1))
-        return false;
-    if (!IsBlocked(next->x + direction, next->y + 1))
-        return false;
-    const PathPoint* after = path->GetPointAt(index + 1);
-    if (!after)
-        return true;
-    int32_t i = index + 1;
-    const int32_t column = after->x;
-    std::vector<vec2i> run;
-    for (const PathPoint* point = after; point && point->x == column; point = path->GetPointAt(++i))
-        run.push_back(point->Cell());
-    for (size_t k = 0; k + 1 < run.size(); ++k)
-        if (!IsBlocked(run[k].x + direction, run[k].y))
-            return false;
-    return true;
-}
-
 void BaseMob::EndClimbIfWallEnds(const vec2i& pathCell)
 {
     (void)pathCell;
@@ -392,39 +341,7 @@ void BaseMob::OnAnimationEvent(float dt)
 
 void BaseMob::AnnotatePathPoint(const vec2i& cell, const vec2i& from, PathPoint* node)
 {
-    if (!node)
-        return;
-    if (cell.x != from.x || cell == from)
-    {
-        node->moveFlags &= ~(kWallLeft | kWallRight);
-        return;
-    }
-    const bool left = IsCellBlocked(cell.x - 1, cell.y, false, cell);
-    const bool right = IsCellBlocked(cell.x + 1, cell.y, false, cell);
-    const PathPoint* before = node->parent;
-    uint32_t flags = node->moveFlags & ~(kWallLeft | kWallRight);
-    const uint32_t old = node->moveFlags;
-    if (cell.y < from.y)
-    {
-        const bool parentEnterable = CanEnterCell(from.x, from.y, false, false);
-        const PathPoint* grand = before && before->parent != before ? before->parent : nullptr;
-        const bool grandSideways = grand && grand->x != cell.x && CanEnterCell(grand->x, grand->y, false, false);
-        if (parentEnterable || grandSideways)
-        {
-            node->moveFlags = flags | (left ? kWallLeft : 0u) | (right ? kWallRight : 0u);
-            return;
-        }
-    }
-    else if (before && before->parent && before->parent != before && before->parent->x != cell.x)
-    {
-        const PathPoint* pred = before->parent;
-        const bool leftFlag = left && (pred->x < cell.x || right);
-        const bool rightFlag = right && (pred->x > cell.x || left);
-        node->moveFlags = flags | (leftFlag ? kWallLeft : 0u) | (rightFlag ? kWallRight : 0u);
-        return;
-    }
-    node->moveFlags =
-        flags | ((old & kWallLeft) && left ? kWallLeft : 0u) | ((old & kWallRight) && right ? kWallRight : 0u);
+    ClassifyClimbStep(cell, from, node);
 }
 
 bool BaseMob::CanMoveUp(const vec2i& neighbour, const SearchNode& node) const

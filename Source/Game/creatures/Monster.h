@@ -138,6 +138,18 @@ public:
     };
     static void SetJobAimHooks(const JobAimHooks& hooks) { s_jobAim = hooks; }
 
+    // ---- Rock climbing ----
+    // The wall sides of a path node reached in a vertical step: a wall on the left, on the right.
+    static constexpr uint32_t kClimbWallLeft = 1;
+    static constexpr uint32_t kClimbWallRight = 2;
+    // The side-climb test: a wall on the side for the run of path points in the monster's column,
+    // then a step to that side.
+    bool CanClimbColumn(int32_t direction) const;
+    // The ledge test: a drop below the next point with a wall on the side of the run below it.
+    bool CanClimbDownColumn(int32_t direction) const;
+    // Marks the wall sides of a node reached in a vertical step, for a climber's later tests.
+    void ClassifyClimbStep(const vec2i& cell, const vec2i& from, PathPoint* node) const;
+
 protected:
     // The attackable objects (kind mask 8) whose cell lies within the radius of the cell.
     static void CollectAttackablesNear(const vec2i& cell, int32_t radius, std::vector<IEnemyBase*>& out);
@@ -153,6 +165,8 @@ protected:
     void ReportBuildingAttack(IEnemyBase* target) const;
 
 private:
+    bool IsBlockedHere(int32_t x, int32_t y) const;
+
     static inline float s_streakTimer = kStreakWindow;
     static inline int32_t s_streakKills = 0;
     static inline LivingDwarvesFn s_livingDwarves = nullptr;

@@ -277,7 +277,8 @@ bool Elfs::CanClimbAt(int32_t x, int32_t y) const
 {
     (void)x;
     (void)y;
-    return false;
+    // A witch holds on anywhere in the air; the others never take to a wall.
+    return IsWitch();
 }
 
 bool Elfs::HasHeadroom(const SearchNode& node) const
@@ -289,7 +290,19 @@ bool Elfs::HasHeadroom(const SearchNode& node) const
 
 bool Elfs::CanMoveUp(const vec2i& neighbour, const SearchNode& node) const
 {
-    return IsWitch() || AI::CanMoveUp(neighbour, node);
+    if (IsWitch() || node.freeVertical)
+        return true;
+    const vec2i& n = node.node;
+    const vec2i& up = neighbour;
+    if (node.standable && CanEnterCell(up.x, up.y, true, true))
+        return true;
+    // A jump up beside an open side: from a step that came in from the side under free headroom,
+    // or from a step that gives footing or a hold.
+    const bool cameSideways = node.parent && node.parent->y == n.y && node.parent->x != n.x &&
+                              !IsCellBlocked(node.parent->x, node.parent->y - 1, false, *node.parent);
+    if (cameSideways || node.standable || node.climbable || node.ladder)
+        return CanEnterCell(up.x - 1, up.y, false, true) || CanEnterCell(up.x + 1, up.y, false, true);
+    return false;
 }
 
 bool Elfs::IsNotHeld(const vec2i& neighbour, const SearchNode& node) const

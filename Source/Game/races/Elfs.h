@@ -94,11 +94,14 @@ public:
     // A witch may be anywhere in the air; near her target while attacking she keeps to the
     // framework's footing so that she lands beside it.
     bool CanEnterCell(int32_t x, int32_t y, bool throughDoors, bool flag) const override;
-    // Elves never climb walls.
+    // Elves never climb walls; a witch holds on anywhere.
     bool CanClimbAt(int32_t x, int32_t y) const override;
+    // Up in the search: a witch always; another elf where the step lets it pass straight up, onto
+    // an enterable cell from an open step, or with a jump beside an enterable side from a step
+    // that came in from the side or gives footing or a hold.
+    bool CanMoveUp(const vec2i& neighbour, const SearchNode& node) const override;
     // A step of the search needs free headroom above the cell it leaves; then a witch may go
     // every way, others as the framework's walkers.
-    bool CanMoveUp(const vec2i& neighbour, const SearchNode& node) const override;
     bool IsNotHeld(const vec2i& neighbour, const SearchNode& node) const override;
     bool CanMoveBetween(const vec2i& neighbour, const SearchNode& node) const override;
     bool CanMoveDiagonalUp(const vec2i& neighbour, const SearchNode& node) const override;

@@ -146,46 +146,40 @@ bool Frostling::PlayOneOf(int32_t first, int32_t last, bool loop)
 
 void Frostling::OnAnimationEvent(float dt)
 {
+    if (IsAnimationHeld())
+    {
+        Monster::OnAnimationEvent(dt);
+        return;
+    }
     const int32_t state = GetState();
-    const int32_t previous = m_animatedState;
-    m_animatedState = state;
     const int32_t current = GetAnimationIndex();
     const IAnimation* playing = GetCurrentAnimation();
-    // A finishing animation of a climb plays to its end.
-    if (m_climbFinish != 0)
-    {
-        if (current == m_climbFinish && playing && !playing->IsFinished() && state != kStateDead)
-        {
-            Monster::OnAnimationEvent(dt);
-            return;
-        }
-        m_climbFinish = 0;
-    }
-    const vec2i own = GetCell();
-    const vec2i next = GetTargetCell();
-    const bool sideways = next != kNoCell && next.y == own.y && next.x != own.x;
-    const bool downward = next != kNoCell && next.x == own.x && next.y > own.y;
-    int32_t finish = 0;
-    if (previous == kStateClimbing && state == kStateWalking && sideways)
-        finish = kAnimClimbOverTop;
-    else if (previous == kStateWalking && state == kStateClimbing && downward)
-        finish = kAnimClimbOverLedge;
-    if (finish != 0 && GetAnimation(finish))
-    {
-        m_climbFinish = finish;
-        SetAnimation(finish);
-        PlayCurrentAnimation(false);
-    }
-    else if (state == kStateWalking || IsMovementState18To20(state))
+    if (state == kStateWalking || IsMovementState18To20(state))
     {
         if (GetVelocity().x == 0.0f)
             SetAnimation(kAnimStop);
         else if (current < kAnimWalkFirst || current > kAnimWalkLast)
             PlayOneOf(kAnimWalkFirst, kAnimWalkLast, true);
     }
+    else if (state == kStateClimbing && m_climbPhase == kClimbEdge)
+    {
+        if (current != kAnimClimbOverTop && current != kAnimClimbOverLedge)
+        {
+            SetAnimation(m_climbVertical > 0 && GetAnimation(kAnimClimbOverLedge) ? kAnimClimbOverLedge
+                                                                                  : kAnimClimbOverTop);
+            PlayCurrentAnimation(false);
+        }
+        RefreshEquipmentSlots(false);
+    }
     else if (state == kStateClimbing)
     {
-        const int32_t vertical = GetTargetCell() == kNoCell ? 0 : GetTargetCell().y - GetCell().y;
+        // Along a wall the climb's own direction; on a climb the creature's rules run, its speed.
+        int32_t vertical = m_climbVertical;
+        if (m_climbPhase == kClimbNone)
+        {
+            const float vy = GetVelocity().y;
+            vertical = vy > 0.0f ? 1 : (vy < 0.0f ? -1 : 0);
+        }
         int32_t wanted = kAnimClimb;
         if (vertical > 0 && GetAnimation(kAnimClimbDown))
             wanted = kAnimClimbDown;
@@ -197,6 +191,7 @@ void Frostling::OnAnimationEvent(float dt)
             SetAnimation(wanted);
             PlayCurrentAnimation(true);
         }
+        RefreshEquipmentSlots(false);
     }
     else if (state == kStateAttacking)
     {

@@ -109,12 +109,38 @@ public:
     // Frostlings climb rock faces only: a cell with rock to its left or right, never a back wall,
     // a tree or another climbing support; none at all without a climbing speed.
     bool CanClimbAt(int32_t x, int32_t y) const override;
-    // Walking, one of the walk animations at random (standing when it does not move sideways);
-    // attacking, one of the attack animations once; climbing, the climb up or down; elsewhere the
-    // species' slots give way to the standing animation. A climb that ends sideways over the top
-    // plays the pull-up once, and a walk that turns down over a ledge the step down, each to its
-    // end before anything else shows. Then the monster's events.
+    // Rock climbing: up a wall beside the path (held against it), over its top edge or down over
+    // a ledge with the finishing animations, and letting go where the wall ends; any other step
+    // is the creature's own walk.
+    void UpdateMovement() override;
+    // Any state but climbing makes the cell follow the body again.
+    void SetState(int32_t code) override;
+    // While it climbs straight up inside a cell with a front block, that block gives footing.
+    bool HasPlatformAt(int32_t x, int32_t y) const override;
+    // The climbing move between two cells of the search: the creature's rule, else rock beside
+    // the upper cell where the step below is open (or deep in water), else a wall side the step
+    // was reached along, else a step that came in from the side.
+    bool CanMoveUp(const vec2i& neighbour, const SearchNode& node) const override;
+    // The wall sides of a vertical step, for the climbing move above.
+    void AnnotatePathPoint(const vec2i& cell, const vec2i& from, PathPoint* node) override
+    {
+        ClassifyClimbStep(cell, from, node);
+    }
+    // Unless a frozen idle holds the current animation: walking, one of the walk animations at
+    // random (standing when it does not move sideways); attacking, one of the attack animations
+    // once; along a wall, the climb up or down; over an edge, its finishing animation once;
+    // elsewhere the species' slots give way to the standing animation. Then the monster's events.
     void OnAnimationEvent(float dt) override;
+
+    // The climb: 0 not climbing, 1 along a wall, 2 finishing over an edge.
+    static constexpr int32_t kClimbNone = 0;
+    static constexpr int32_t kClimbWall = 1;
+    static constexpr int32_t kClimbEdge = 2;
+    int32_t GetClimbPhase() const { return m_climbPhase; }
+    int8_t GetClimbFacing() const { return m_climbFacing; }
+    const vec2i& GetClimbTargetCell() const { return m_climbTargetCell; }
+    const vec2f& GetClimbTargetPoint() const { return m_climbTargetPoint; }
+    int32_t GetClimbVertical() const { return m_climbVertical; }
     // Where the carried loot is drawn: behind the frostling, in front of it (the animation that
     // shows the back), or not at all (dead, swimming, asleep or carrying nothing).
     enum class LootLayer
@@ -245,10 +271,21 @@ private:
     vec2i m_fetchCell{0, 0};
     // Set once the loot has fallen for this death.
     bool m_lootDropped = false;
-    // The movement state the animations last saw, and the climb's finishing animation that plays
-    // (0 none).
-    int32_t m_animatedState = kStateStanding;
-    int32_t m_climbFinish = 0;
+    // The climb's steps (FrostlingClimbing.cpp).
+    void StartEdge(const vec2i& blockCell, const vec2f& edge);
+    // Down over the ledge under the cell, walking in the direction.
+    void StartLedge(const vec2i& own, int32_t walk);
+    void PlaceAtEdge();
+    void LetGo();
+    float CellSizeHere() const;
+
+    int32_t m_climbPhase = kClimbNone;
+    int8_t m_climbFacing = 0;
+    // The block whose edge the climb goes over, and that edge's corner in world units.
+    vec2i m_climbTargetCell{0, 0};
+    vec2f m_climbTargetPoint{0.0f, 0.0f};
+    // -1 up, +1 down, 0 still.
+    int32_t m_climbVertical = 0;
 
     static inline FrostlingFolk s_folk;
 };

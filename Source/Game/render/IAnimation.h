@@ -38,6 +38,9 @@ public:
     virtual void SetManual(bool manual) = 0;
     virtual bool IsManual() const = 0;
     virtual void SetFrozen(bool frozen) = 0;
+    // Whether the animation is drawn where the body stands with no bones to carry the body (a
+    // frame animation): a climber over an edge is then placed by its size.
+    virtual bool HasFixedPosition() const { return GetKind() != kSkeletalAnimation; }
 
 protected:
     // The skeletal adapters' playing speed.

@@ -246,6 +246,42 @@ TEST_F(AIPhysicsTest, ALadderHoldsABodyComingDownUnlessItIsDropping)
     }
 }
 
+TEST_F(AIPhysicsTest, TheOccupiedCellFollowsAFallingBodyOnlyWhileTheCellFollowFlagIsSet)
+{
+    for (const bool follows : {true, false})
+    {
+        SCOPED_TRACE(follows ? "following" : "held back");
+        Paint({"...", "...", "...", "...", "###"}, {}, 1);
+        auto creature = Make();
+        creature->SetFallHeight(5);
+        const CellPos top = At(1, 0);
+        creature->SetCell(top.x, top.y);
+        creature->SetCellFollowsPosition(follows);
+        Run(*creature, 2.0f);
+        EXPECT_NEAR(creature->GetExactPosition().y, RestY(3), 0.5f) << "the body falls either way";
+        EXPECT_EQ(creature->GetCell(), follows ? vec2i(top.x, At(0, 3).y) : vec2i(top.x, top.y));
+        // Taking a cell makes it the occupied one where the body is.
+        creature->TakeCell(vec2i(top.x, At(0, 3).y));
+        EXPECT_EQ(creature->GetCell(), vec2i(top.x, At(0, 3).y));
+        EXPECT_NEAR(creature->GetExactPosition().y, RestY(3), 0.5f);
+    }
+}
+
+TEST_F(AIPhysicsTest, OnlyATimedIdleThatFreezesItsAnimationHoldsTheAnimation)
+{
+    Paint({"...", "###"}, {}, 1);
+    for (const bool freeze : {false, true})
+    {
+        SCOPED_TRACE(freeze ? "freezing" : "not freezing");
+        auto creature = Make();
+        EXPECT_FALSE(creature->IsAnimationHeld());
+        creature->ResetToIdle(1.0f, AI::kActivityNone, AI::kStateStanding, freeze);
+        EXPECT_EQ(creature->IsAnimationHeld(), freeze);
+        Run(*creature, 1.5f);
+        EXPECT_FALSE(creature->IsAnimationHeld()) << "the idle is over";
+    }
+}
+
 TEST_F(AIPhysicsTest, ALongFrameMovesAFallingBodyOnlyPointOneFiveSecondsWorth)
 {
     Paint({"...", "...", "...", "...", "###"}, {}, 1);

@@ -6,6 +6,7 @@
 #include "Source/Game/net/BaseIdentifierItem.h"
 #include "Source/Game/objects/WorldClock.h"
 #include "core/Config.h"
+#include "tests/Game/dwarves/FakeAnimation.h"
 #include "tests/Game/objects/ObjectTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -459,4 +460,59 @@ TEST_F(BattleTest, ACreatureOfTheCombatLayerCarriesItsMixIns)
     EXPECT_FALSE(fighter.IsFirstUpdateDone());
     fighter.Update(0.01f);
     EXPECT_TRUE(fighter.IsFirstUpdateDone());
+}
+
+TEST_F(BattleTest, RefreshingTheSlotsStopsTheOthersAndRestartsOnlyAnUnstartedOrStoppedLoopingCurrentAnimation)
+{
+    // A fake that counts plays and reads as playing until it is told it finished or stopped.
+    class Probe : public FakeAnimation
+    {
+    public:
+        void Stop() override
+        {
+            ++stops;
+            stopped = true;
+        }
+        bool IsPlaying() const override { return !finished && !stopped && plays > 0; }
+        int stops = 0;
+        bool stopped = false;
+    };
+    const struct
+    {
+        const char* what;
+        int plays;
+        bool looping;
+        bool finished;
+        bool stopped;
+        bool restarts;
+    } cases[] = {
+        {"never started", 0, false, false, false, true},
+        {"played once to its end", 1, false, true, false, false},
+        {"a loop that stopped", 1, true, false, true, true},
+        {"a loop that plays", 1, true, false, false, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Fighter fighter;
+        std::vector<Ref<IAnimation>>& animations = fighter.GetAnimations();
+        animations.resize(3);
+        auto* other = new Probe();
+        auto* current = new Probe();
+        animations[1] = Ref<IAnimation>(other);
+        animations[2] = Ref<IAnimation>(current);
+        fighter.SetAnimation(2);
+        current->plays = c.plays;
+        current->looping = c.looping;
+        current->finished = c.finished;
+        current->stopped = c.stopped;
+        fighter.RefreshEquipmentSlots(false);
+        EXPECT_EQ(other->stops, 1) << "the others are stopped";
+        EXPECT_EQ(current->stops, 0);
+        EXPECT_EQ(current->plays, c.plays + (c.restarts ? 1 : 0));
+        if (c.restarts)
+        {
+            EXPECT_TRUE(current->looping);
+        }
+    }
 }

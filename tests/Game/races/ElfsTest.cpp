@@ -601,8 +601,56 @@ TEST_F(ElfsTest, InTheAirAWitchIdlesAndAttacksWithHerAirAnimationsAndEntersAnyCe
     EXPECT_TRUE(witch->CanEnterCell(13, 18, false, true)) << "beside the target, on the rock";
     EXPECT_TRUE(witch->CanEnterCell(12, 17, false, false)) << "without the check";
     EXPECT_TRUE(witch->CanEnterCell(12, 15, false, true)) << "farther from the target";
-    EXPECT_FALSE(witch->CanClimbAt(0, 18));
+    EXPECT_TRUE(witch->CanClimbAt(0, 18)) << "a witch holds on anywhere";
+    EXPECT_FALSE(archer->CanClimbAt(0, 18)) << "the others never take to a wall";
     delete dwarf;
+    delete archer;
+    delete witch;
+}
+
+TEST_F(ElfsTest, AnElfGoesUpInTheSearchOnlyWhereTheStepLetsItOrAJumpFindsAnEnterableSide)
+{
+    // The ground at row 11, a ladder at column 3 and a one-block step at column 10.
+    legendFront['l'] = Index("ladder");
+    std::vector<std::string> rows(12, std::string(20, '.'));
+    rows[11] = std::string(20, '#');
+    rows[10][10] = '#';
+    rows[9][3] = 'l';
+    rows[8][3] = 'l';
+    Paint(rows);
+    Elfs* witch = Elf(vec2i(15, 3), "elf_witch");
+    Elfs* archer = Elf(vec2i(1, 10), "elf_archer");
+    struct Case
+    {
+        const char* what;
+        Elfs* elf;
+        vec2i node;
+        vec2i up;
+        bool standable;
+        bool freeVertical;
+        bool hasParent;
+        vec2i parent;
+        bool goes;
+    };
+    const Case cases[] = {
+        {"a witch in the open air", witch, {15, 5}, {15, 4}, false, false, false, {0, 0}, true},
+        {"a step that passes straight up", archer, {15, 5}, {15, 4}, false, true, false, {0, 0}, true},
+        {"from an open step onto a ladder", archer, {3, 10}, {3, 9}, true, false, false, {0, 0}, true},
+        {"a jump from the ground beside the step", archer, {9, 10}, {9, 9}, true, false, false, {0, 0}, true},
+        {"a jump after a step in from the side", archer, {9, 10}, {9, 9}, false, false, true, {8, 10}, true},
+        {"a jump with no enterable side", archer, {15, 10}, {15, 9}, true, false, false, {0, 0}, false},
+        {"a step that gives no footing or hold", archer, {15, 5}, {15, 4}, false, false, false, {0, 0}, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        AI::SearchNode node;
+        node.node = c.node;
+        node.standable = c.standable;
+        node.freeVertical = c.freeVertical;
+        node.parent = c.hasParent ? &c.parent : nullptr;
+        EXPECT_EQ(c.elf->CanMoveUp(c.up, node), c.goes);
+    }
     delete archer;
     delete witch;
 }

@@ -881,60 +881,279 @@ TEST_F(FrostlingTest, AFrostlingClimbsARockFaceButNeverABackWallAndNothingWithou
     delete climber;
 }
 
-TEST_F(FrostlingTest, AClimbOverTheTopAndAStepDownOverALedgePlayTheirFinishingAnimationsToTheEnd)
+namespace
+{
+// A finishing animation without bones: the climber over an edge is placed by its size.
+class FixedFakeAnimation : public FakeAnimation
+{
+public:
+    bool HasFixedPosition() const override { return true; }
+};
+
+void FillFixedFrostlingSlots(Frostling& frostling)
+{
+    std::vector<Ref<IAnimation>>& animations = frostling.GetAnimations();
+    animations.resize(Frostling::kAnimationSlots);
+    for (int32_t slot = 1; slot < Frostling::kAnimationSlots; ++slot)
+        animations[static_cast<size_t>(slot)] = Ref<IAnimation>(new FixedFakeAnimation());
+}
+
+// The ground at row 11; a plateau of rock from column 15 whose top block is row 6 (standing row 5).
+std::vector<std::string> Cliff()
+{
+    std::vector<std::string> cliff(20, std::string(30, '.'));
+    cliff[11] = std::string(30, '#');
+    for (int y = 6; y <= 10; ++y)
+        for (int x = 15; x < 30; ++x)
+            cliff[static_cast<size_t>(y)][static_cast<size_t>(x)] = '#';
+    return cliff;
+}
+
+// Steps the climber until the test holds or 600 frames have passed; true when it held.
+template <class Test>
+bool StepUntil(Frostling& climber, Test test)
+{
+    for (int i = 0; i < 600; ++i)
+    {
+        if (test())
+            return true;
+        climber.Update(0.05f);
+    }
+    return test();
+}
+} // namespace
+
+TEST_F(FrostlingTest, AClimbIsHeldAgainstTheWallAndGoesOverTheTopAndDownOverTheLedgeByItsFinishingAnimations)
+{
+    Paint(Cliff());
+    Frostling* climber = Make(vec2i(6, 10));
+    FillFixedFrostlingSlots(*climber);
+    climber->SetClimbSpeed(45);
+    climber->SetWalkSpeed(60);
+    const float cs = static_cast<float>(world.GetCellSize());
+    const float width = static_cast<float>(climber->GetWidth());
+    const float height = static_cast<float>(climber->GetHeight());
+    PathSearchBudget::Reset();
+    ASSERT_TRUE(climber->RunPathSearchNow(vec2i(20, 5), AI::kArriveOnGoal));
+    climber->StartWalking();
+    bool onWall = false;
+    ASSERT_TRUE(StepUntil(*climber, [&] {
+        // Once the wall's own step has run, it holds the frostling against the wall going up.
+        if (climber->GetState() == AI::kStateClimbing && climber->GetClimbPhase() == Frostling::kClimbWall &&
+            climber->GetVelocity().y != 0.0f)
+        {
+            onWall = true;
+            EXPECT_EQ(climber->GetClimbFacing(), 1);
+            EXPECT_FLOAT_EQ(climber->GetExactPosition().x, 15.0f * cs - 0.6f * width) << "held against the wall";
+            EXPECT_LT(climber->GetVelocity().y, 0.0f);
+        }
+        return climber->GetClimbPhase() == Frostling::kClimbEdge;
+    }));
+    EXPECT_TRUE(onWall);
+    // Over the top: the edge of the wall's top block.
+    EXPECT_EQ(climber->GetClimbTargetCell(), vec2i(15, 6));
+    EXPECT_EQ(climber->GetClimbTargetPoint(), vec2f(15.0f * cs, 6.0f * cs));
+    EXPECT_FALSE(climber->CellFollowsPosition());
+    const vec2i hanging = climber->GetCell();
+    climber->Update(0.05f);
+    ASSERT_EQ(climber->GetAnimationIndex(), Frostling::kAnimClimbOverTop);
+    auto* overTop = static_cast<FakeAnimation*>(climber->GetAnimation(Frostling::kAnimClimbOverTop));
+    EXPECT_FALSE(overTop->looping) << "played once";
+    EXPECT_EQ(climber->GetExactPosition(), vec2f(15.0f * cs + width / 2.0f, 6.0f * cs - height / 2.0f));
+    EXPECT_EQ(climber->GetCell(), hanging) << "the cell waits for the animation";
+    climber->Update(0.05f);
+    EXPECT_EQ(climber->GetClimbPhase(), Frostling::kClimbEdge) << "it plays to its end";
+    overTop->finished = true;
+    climber->Update(0.05f);
+    EXPECT_EQ(climber->GetClimbPhase(), Frostling::kClimbNone);
+    EXPECT_EQ(climber->GetCell(), vec2i(15, 5)) << "the cell above the block";
+    EXPECT_TRUE(climber->CellFollowsPosition());
+    EXPECT_TRUE(climber->Collides());
+    EXPECT_TRUE(StepUntil(*climber, [&] { return climber->GetCell() == vec2i(20, 5); }));
+
+    // Back down: over the ledge with the step down, then down the wall.
+    PathSearchBudget::Reset();
+    ASSERT_TRUE(climber->RunPathSearchNow(vec2i(6, 10), AI::kArriveOnGoal));
+    climber->StartWalking();
+    ASSERT_TRUE(StepUntil(*climber, [&] { return climber->GetClimbPhase() == Frostling::kClimbEdge; }));
+    EXPECT_EQ(climber->GetClimbTargetCell(), vec2i(15, 6));
+    EXPECT_EQ(climber->GetClimbTargetPoint(), vec2f(15.0f * cs, 6.0f * cs));
+    EXPECT_EQ(climber->GetClimbVertical(), 1);
+    EXPECT_EQ(climber->GetFacing(), 1) << "it turns to face the wall";
+    climber->Update(0.05f);
+    ASSERT_EQ(climber->GetAnimationIndex(), Frostling::kAnimClimbOverLedge);
+    auto* overLedge = static_cast<FakeAnimation*>(climber->GetAnimation(Frostling::kAnimClimbOverLedge));
+    EXPECT_FALSE(overLedge->looping);
+    EXPECT_EQ(climber->GetExactPosition(), vec2f(15.0f * cs - width / 2.0f, 6.0f * cs + height));
+    overLedge->finished = true;
+    climber->Update(0.05f);
+    EXPECT_EQ(climber->GetClimbPhase(), Frostling::kClimbWall) << "down the wall it goes on";
+    EXPECT_EQ(climber->GetCell(), vec2i(14, 6)) << "the cell beside the block";
+    bool downWall = false;
+    EXPECT_TRUE(StepUntil(*climber, [&] {
+        if (climber->GetState() == AI::kStateClimbing && climber->GetClimbPhase() == Frostling::kClimbWall &&
+            climber->GetVelocity().y > 0.0f)
+        {
+            downWall = true;
+            EXPECT_FLOAT_EQ(climber->GetExactPosition().x, 15.0f * cs - 0.6f * width);
+        }
+        return climber->GetCell() == vec2i(6, 10);
+    }));
+    EXPECT_TRUE(downWall);
+    delete climber;
+}
+
+TEST_F(FrostlingTest, AClimbingFrostlingLetsGoWhereTheWallBesideItOrTheLedgeUnderItsStepDownIsGone)
 {
     struct Case
     {
         const char* what;
-        int32_t from;
-        int32_t to;
-        vec2i next;
-        int32_t finish;
-        int32_t after;
+        vec2i from;
+        vec2i to;
+        int32_t phase;
+        vec2i dug;
     };
     const Case cases[] = {
-        {"over the top", AI::kStateClimbing, AI::kStateWalking, {6, 5}, Frostling::kAnimClimbOverTop, 40},
-        {"down over a ledge",
-         AI::kStateWalking,
-         AI::kStateClimbing,
-         {5, 6},
-         Frostling::kAnimClimbOverLedge,
-         Frostling::kAnimClimbDown},
+        {"the wall beside it on the way up", {6, 10}, {20, 5}, Frostling::kClimbWall, {15, 9}},
+        {"the ledge under its step down", {20, 5}, {6, 10}, Frostling::kClimbEdge, {15, 6}},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
+        Paint(Cliff());
+        Frostling* climber = Make(c.from);
+        FillFixedFrostlingSlots(*climber);
+        climber->SetClimbSpeed(45);
+        climber->SetWalkSpeed(60);
+        PathSearchBudget::Reset();
+        ASSERT_TRUE(climber->RunPathSearchNow(c.to, AI::kArriveOnGoal));
+        climber->StartWalking();
+        ASSERT_TRUE(StepUntil(*climber, [&] {
+            return climber->GetState() == AI::kStateClimbing && climber->GetClimbPhase() == c.phase &&
+                   (c.phase == Frostling::kClimbEdge || climber->GetCell().y == c.dug.y);
+        }));
+        world.GetCell(c.dug.x, c.dug.y)->front = -1;
+        climber->Update(0.05f);
+        EXPECT_EQ(climber->GetClimbPhase(), Frostling::kClimbNone);
+        EXPECT_NE(climber->GetState(), AI::kStateClimbing);
+        EXPECT_TRUE(climber->CellFollowsPosition());
+        EXPECT_TRUE(climber->Collides());
+        delete climber;
+    }
+}
+
+TEST_F(FrostlingTest, EveryStateButClimbingMakesTheCellFollowTheBody)
+{
+    const int32_t states[] = {AI::kStateWalking, AI::kStateStanding, AI::kStateAttacking, AI::kStateWaitingForPath};
+    for (const int32_t state : states)
+    {
+        SCOPED_TRACE(state);
         Frostling* frostling = Make(vec2i(5, 5));
-        FillFrostlingSlots(*frostling, {41, 42});
-        frostling->SetVelocity(vec2f(60.0f, 0.0f));
-        frostling->SetTargetCell(c.next);
-        frostling->SetStateRaw(c.from);
-        frostling->OnAnimationEvent(0.0f);
-        frostling->SetStateRaw(c.to);
-        frostling->OnAnimationEvent(0.0f);
-        ASSERT_EQ(frostling->GetAnimationIndex(), c.finish);
-        auto* finishing = static_cast<FakeAnimation*>(frostling->GetAnimation(c.finish));
-        EXPECT_FALSE(finishing->looping) << "played once";
-        frostling->OnAnimationEvent(0.0f);
-        EXPECT_EQ(frostling->GetAnimationIndex(), c.finish) << "it plays to its end";
-        finishing->finished = true;
-        frostling->OnAnimationEvent(0.0f);
-        EXPECT_EQ(frostling->GetAnimationIndex(), c.after);
+        frostling->SetCellFollowsPosition(false);
+        frostling->SetState(AI::kStateClimbing);
+        EXPECT_FALSE(frostling->CellFollowsPosition()) << "climbing leaves it";
+        frostling->SetState(state);
+        EXPECT_TRUE(frostling->CellFollowsPosition());
         delete frostling;
     }
+}
 
-    // A climb that goes on up, or a walk that goes on along the ground, finishes nothing.
-    Frostling* frostling = Make(vec2i(5, 5));
-    FillFrostlingSlots(*frostling, {41, 42});
-    frostling->SetVelocity(vec2f(60.0f, 0.0f));
-    frostling->SetTargetCell(vec2i(5, 4));
-    frostling->SetStateRaw(AI::kStateClimbing);
-    frostling->OnAnimationEvent(0.0f);
-    frostling->SetStateRaw(AI::kStateWalking);
-    frostling->OnAnimationEvent(0.0f);
-    EXPECT_EQ(frostling->GetAnimationIndex(), 40);
-    frostling->SetTargetCell(vec2i(5, 6));
-    frostling->OnAnimationEvent(0.0f);
-    EXPECT_EQ(frostling->GetAnimationIndex(), 40);
+TEST_F(FrostlingTest, AFrontBlockGivesFootingOnlyToAFrostlingMovingStraightUpInsideIt)
+{
+    legendFront['v'] = Index("ladder");
+    struct Case
+    {
+        const char* what;
+        bool frontBlock;
+        int32_t state;
+        vec2i next;
+        bool footing;
+    };
+    const Case cases[] = {
+        {"moving straight up in a front block", true, AI::kStateClimbing, {5, 4}, true},
+        {"standing in a front block", true, AI::kStateStanding, {5, 4}, false},
+        {"moving sideways in a front block", true, AI::kStateWalking, {6, 5}, false},
+        {"moving straight up in the open", false, AI::kStateClimbing, {5, 4}, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> rows(20, std::string(30, '.'));
+        if (c.frontBlock)
+            rows[5][5] = 'v';
+        Paint(rows);
+        Frostling* frostling = Make(vec2i(5, 5));
+        frostling->SetStateRaw(c.state);
+        frostling->SetTargetCell(c.next);
+        // A cell far from any ladder, so only the climb's own footing can answer.
+        EXPECT_EQ(frostling->HasPlatformAt(20, 10), c.footing);
+        delete frostling;
+    }
+}
+
+TEST_F(FrostlingTest, TheSearchClimbsBesideRockFromAnOpenStepAlongTheWallSideItCameByOrInFromTheSide)
+{
+    // Rock in column 4 from row 2 down; a block at (10, 3) beside the open column 9.
+    std::vector<std::string> rows(12, std::string(20, '.'));
+    rows[11] = std::string(20, '#');
+    for (int y = 2; y <= 10; ++y)
+        rows[static_cast<size_t>(y)][4] = '#';
+    rows[3][10] = '#';
+    Paint(rows);
+    Frostling* frostling = Make(vec2i(7, 10));
+    struct Case
+    {
+        const char* what;
+        vec2i node;
+        vec2i neighbour;
+        bool standable;
+        uint32_t moveFlags;
+        bool hasParent;
+        vec2i parent;
+        int32_t climbSpeed;
+        bool climbs;
+    };
+    const Case cases[] = {
+        {"an open step with rock beside the cell above", {5, 6}, {5, 5}, true, 0, false, {0, 0}, 45, true},
+        {"an open step with no rock beside", {12, 6}, {12, 5}, true, 0, false, {0, 0}, 45, false},
+        {"along the left wall it came by", {5, 6}, {5, 5}, false, Monster::kClimbWallLeft, false, {0, 0}, 45, true},
+        {"along a wall side it did not come by",
+         {5, 6},
+         {5, 5},
+         false,
+         Monster::kClimbWallRight,
+         false,
+         {0, 0},
+         45,
+         false},
+        {"in from the side onto an enterable cell", {9, 4}, {9, 3}, false, 0, true, {8, 10}, 45, true},
+        {"without a climbing speed", {5, 6}, {5, 5}, true, 0, false, {0, 0}, 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        frostling->SetClimbSpeed(c.climbSpeed);
+        AI::SearchNode node;
+        node.node = c.node;
+        node.standable = c.standable;
+        node.moveFlags = c.moveFlags;
+        node.parent = c.hasParent ? &c.parent : nullptr;
+        EXPECT_EQ(frostling->CanMoveUp(c.neighbour, node), c.climbs);
+    }
     delete frostling;
+}
+
+TEST_F(FrostlingTest, AFrozenIdleKeepsTheAnimationThatPlays)
+{
+    for (const bool freeze : {false, true})
+    {
+        SCOPED_TRACE(freeze ? "frozen" : "not frozen");
+        Frostling* frostling = Make(vec2i(5, 5));
+        FillFrostlingSlots(*frostling);
+        frostling->SetAnimation(Frostling::kAnimClimb);
+        frostling->ResetToIdle(1.0f, AI::kActivityNone, AI::kStateStanding, freeze);
+        frostling->OnAnimationEvent(0.0f);
+        EXPECT_EQ(frostling->GetAnimationIndex(), freeze ? Frostling::kAnimClimb : AI::kAnimStop);
+        delete frostling;
+    }
 }
