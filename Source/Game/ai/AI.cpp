@@ -38,8 +38,6 @@ AI::~AI()
         m_ownMaker = Ref<PathMaker>();
 }
 
-World* AI::GetMoveWorld() const { return m_world ? m_world : GameObject::GetWorld(); }
-
 float AI::CellSize() const
 {
     if (const World* world = GetMoveWorld(); world && world->GetCellSize() > 0)

@@ -632,8 +632,9 @@ public:
     void ClearVisitedCells() { m_visitedCells.clear(); }
     std::vector<vec2i>& GetVisitedCells() { return m_visitedCells; }
 
-    // The world the creature moves in; null before it has one.
-    World* GetMoveWorld() const;
+    // The world the creature moves in; null before it has one. Inline: every move test of every
+    // path search asks it.
+    World* GetMoveWorld() const { return m_world ? m_world : GameObject::GetWorld(); }
 
     // ---- The creature's base record and its appearance groups (AIRecord.cpp, AIAppearance.cpp) ----
     // One attachment, colour or show/hide group of the creature's skeletons, read from the

@@ -6,6 +6,7 @@
 #include "Source/Game/ai/AI.h"
 #include "Source/Game/ai/ITaskPortals.h"
 #include "Source/Game/ai/ITaskWorker.h"
+#include "Source/Game/ai/PathCellAnswers.h"
 #include "Source/Game/ai/PathContainer.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/objects/IGameWorld.h"
@@ -416,6 +417,7 @@ void AIManager::PostponeTask(CharTask* task, int32_t reason)
         return;
     // Held by reference: aborting dwarves drop theirs.
     Ref<CharTask> keep(task);
+    const ForgetCellAnswers forget;
     task->refusedBy.clear();
     const CellJobs held(TaskCells(), m_tasks, task);
     for (const Ref<CharTask>& job : held.Jobs())

@@ -6,6 +6,7 @@
 #include "Source/Game/ai/ColonyDebugLog.h"
 #include "Source/Game/ai/ITaskPortals.h"
 #include "Source/Game/ai/ITaskWorker.h"
+#include "Source/Game/ai/PathCellAnswers.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/HLK_CargoController.h"
@@ -852,6 +853,10 @@ void AIManager::CollectCandidates()
                 tally->undrawn = tally->jobs;
             continue;
         }
+        // The dwarf's cell tests (whether it can stand beside each job's cell) keep their answers
+        // for its jobs: neighbouring jobs ask the same cells. A job put on hold meanwhile drops
+        // them (HoldTask).
+        const PathCellAnswers::Scope answers(dwarf->TaskCreature(), world);
         CollectDwarfCandidates(dwarf, category, m_storageCells);
     }
 

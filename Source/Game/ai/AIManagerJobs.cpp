@@ -6,6 +6,7 @@
 #include "Source/Game/ai/CellRevealHooks.h"
 #include "Source/Game/ai/IJobHints.h"
 #include "Source/Game/ai/ITaskWorker.h"
+#include "Source/Game/ai/PathCellAnswers.h"
 #include "Source/Game/ai/PathContainer.h"
 #include "Source/Game/ai/TaskManager.h"
 #include "Source/Game/items/Recipe.h"
@@ -198,6 +199,8 @@ void AIManager::HoldTask(CharTask* task, int32_t reason)
     if (!task || !task->active)
         return;
     Ref<CharTask> keep(task);
+    // The dwarves that let go and the marks below change what the cell tests answer.
+    const ForgetCellAnswers forget;
     TaskCells().EndRenewal();
     const float lifetime = Config::Instance()->invalidtasklifetime;
     const CellJobs held(TaskCells(), m_tasks, task);

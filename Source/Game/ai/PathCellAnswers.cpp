@@ -28,6 +28,13 @@ PathCellAnswers::Scope::Scope(const IPathMover* mover, const World* world)
     if (t_records.size() < cells)
         t_records.resize(cells);
     scope.records = t_records.data();
+    NextStamp();
+    m_opened = true;
+}
+
+void PathCellAnswers::NextStamp()
+{
+    ScopeState& scope = t_scope;
     if (++scope.stamp == 0)
     {
         // The stamps wrapped: every old stamp could pass for the new one.
@@ -35,7 +42,12 @@ PathCellAnswers::Scope::Scope(const IPathMover* mover, const World* world)
             record.stamp = 0;
         scope.stamp = 1;
     }
-    m_opened = true;
+}
+
+void PathCellAnswers::Forget()
+{
+    if (t_scope.world)
+        NextStamp();
 }
 
 PathCellAnswers::Scope::~Scope()

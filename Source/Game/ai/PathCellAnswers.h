@@ -76,6 +76,10 @@ public:
         bool m_opened = false;
     };
 
+    // Drops every answer of the open scope (none open: nothing): a caller that changed the world
+    // or a creature inside a scope calls it, so that no answer from before the change is read.
+    static void Forget();
+
     // The cell's record inside a scope for this mover on this world and a cell of its grid; null
     // otherwise (the caller answers as without a scope).
     static Record* For(const IPathMover* mover, const World* world, int32_t x, int32_t y)
@@ -99,6 +103,9 @@ private:
     // Plain data, so that a query reads it without the thread's first-use check.
     static constinit thread_local ScopeState t_scope;
 
+    // A new stamp for the scope's records.
+    static void NextStamp();
+
     static Record* RecordOf(const World* world, int32_t x, int32_t y)
     {
         ScopeState& scope = t_scope;
@@ -115,4 +122,13 @@ private:
         }
         return &record;
     }
+};
+
+// Drops the open scope's answers when it goes: for a step that changes the world or a creature.
+struct ForgetCellAnswers
+{
+    ForgetCellAnswers() = default;
+    ForgetCellAnswers(const ForgetCellAnswers&) = delete;
+    ForgetCellAnswers& operator=(const ForgetCellAnswers&) = delete;
+    ~ForgetCellAnswers() { PathCellAnswers::Forget(); }
 };

@@ -245,7 +245,15 @@ public:
     int32_t GetFrontBlockIndex(int32_t x, int32_t y) const override;
     int32_t GetBackBlockIndex(int32_t x, int32_t y) const;
     int32_t GetThirdBlockIndex(int32_t x, int32_t y) const;
-    BlockType* GetFrontBlock(int32_t x, int32_t y) const override;
+    // Read straight from the cell and the type table, inline: the move tests of every path search
+    // ask it for several cells of every node.
+    BlockType* GetFrontBlock(int32_t x, int32_t y) const final
+    {
+        if (!IsInside(x, y))
+            return nullptr;
+        const auto index = static_cast<uint32_t>(m_grid.cells[static_cast<size_t>(CellToIndex(x, y))].front);
+        return index < m_blockTypes->size() ? (*m_blockTypes)[index].get() : nullptr;
+    }
     // The front block, else the back block, else null.
     BlockType* GetBlockAt(int32_t x, int32_t y) const override;
     bool HasAnyBlock(int32_t x, int32_t y) const;
@@ -1008,6 +1016,8 @@ private:
     WorldDayNight m_dayNight{m_level, m_level.running};
     WorldFallingBlocks m_falling;
     std::unique_ptr<WorldDefinitions> m_data;
+    // The block type table of m_data, made once with it and never replaced, for the inline reads.
+    const std::vector<std::shared_ptr<BlockType>>* m_blockTypes = nullptr;
     std::unique_ptr<WorldVisuals> m_visuals;
     std::unique_ptr<WorldEntityLists> m_entities;
     std::unique_ptr<WorldLighting> m_lights;

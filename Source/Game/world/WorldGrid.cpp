@@ -100,18 +100,6 @@ int32_t World::GetThirdBlockIndex(int32_t x, int32_t y) const
     return cell ? cell->third : -1;
 }
 
-BlockType* World::GetFrontBlock(int32_t x, int32_t y) const
-{
-    // Read straight from the cell and the type table: the move tests of every path search ask it
-    // for several cells of every node.
-    if (!IsInside(x, y))
-        return nullptr;
-    const int32_t index = m_grid.cells[static_cast<size_t>(CellToIndex(x, y))].front;
-    const std::vector<std::shared_ptr<BlockType>>& types = m_data->blockTypes;
-    return static_cast<size_t>(static_cast<uint32_t>(index)) < types.size() ? types[static_cast<size_t>(index)].get()
-                                                                            : nullptr;
-}
-
 BlockType* World::GetBlockAt(int32_t x, int32_t y) const
 {
     const WorldCell* cell = GetCell(x, y);

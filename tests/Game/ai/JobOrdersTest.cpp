@@ -1,8 +1,10 @@
 // The player's orders as jobs: which block a dig order takes, validation and its hints, build and
 // replace orders with their toggles and material; removal, hold and groups with the cell marks
 // they leave; the crafting queue and its refunds; the revealed-cell message and the countdown.
+#include "Source/Game/ai/AI.h"
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/IJobHints.h"
+#include "Source/Game/ai/PathCellAnswers.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/items/Recipe.h"
 #include "Source/Game/items/VoduvResource.h"
@@ -291,6 +293,25 @@ TEST_F(JobOrdersTest, RemovingADigJobClearsItsCellFlagsAndABuildJobAnswersItsRes
     ASSERT_EQ(jobs->BuildTasksAt(CellPos{4, 2}).size(), 1u);
     EXPECT_EQ(jobs->RemoveTask(jobs->BuildTasksAt(CellPos{4, 2})[0]), Res("planks"));
     EXPECT_EQ(jobs->RemoveTask(nullptr), -1);
+}
+
+TEST_F(JobOrdersTest, AJobPutOnHoldDropsTheCellAnswersKeptForACreature)
+{
+    // The assignment pass keeps a dwarf's cell answers while it looks through the jobs; putting a
+    // job on hold lets dwarves go and marks cells, so what was kept before is asked again.
+    Config::Instance()->invalidtasklifetime = 30.0f;
+    Front(7, 3, "rock");
+    CharTask* dig = jobs->AddDigTask(CellPos{7, 3});
+    ASSERT_NE(dig, nullptr);
+    ASSERT_EQ(dig->active, 1);
+    AI creature(String("probe"), &world);
+    const PathCellAnswers::Scope scope(&creature, &world);
+    EXPECT_TRUE(creature.IsGapAt(2, 1)) << "open air below the cell";
+    Front(2, 2, "rock");
+    EXPECT_TRUE(creature.IsGapAt(2, 1)) << "the answer kept in the scope";
+    jobs->HoldTask(dig, 0);
+    EXPECT_FALSE(creature.IsGapAt(2, 1)) << "rock below the cell, asked again after the hold";
+    EXPECT_TRUE(creature.IsGroundAt(2, 2));
 }
 
 TEST_F(JobOrdersTest, AGroupReachesThroughChainsOfSideNeighboursOnly)
