@@ -383,6 +383,35 @@ TEST_F(OlderNetTest, TheJoiningEndReadsOnlyItsHostAndDropsShortPackets)
     EXPECT_EQ(client.GetAcceptedSessions(), (std::vector<uint64_t>{hostId}));
 }
 
+TEST_F(OlderNetTest, LevelValuesStayInsideTheMessageAndTheLevelsRecords)
+{
+    ActAs(players[0]);
+    MatchClientLink client(hostId);
+    // The level has three records; a message has fifty places, each four bytes from byte 5.
+    const struct
+    {
+        int32_t count;
+        uint32_t size;
+        size_t applied;
+    } cases[] = {
+        {2, 205, 2},  {3, 205, 3}, {50, 205, 3}, {0, 205, 0},          {51, 205, 0},
+        {-1, 205, 0}, {3, 13, 0},  {2, 13, 2},   {0x7FFFFFFF, 205, 0},
+    };
+    for (const auto& c : cases)
+    {
+        match.levelValues.clear();
+        auto values = Msg(59, 205);
+        Put32(values, 1, static_cast<uint32_t>(c.count));
+        for (int i = 0; i < 50; ++i)
+            Put32(values, static_cast<size_t>(5 + 4 * i), static_cast<uint32_t>(70 + i));
+        client.Dispatch(59, values.data(), c.size, hostId);
+        ASSERT_EQ(match.levelValues.size(), c.applied) << c.count << " in " << c.size;
+        for (size_t i = 0; i < c.applied; ++i)
+            EXPECT_EQ(match.levelValues[i],
+                      (std::pair<int32_t, int32_t>{static_cast<int32_t>(i), 70 + static_cast<int32_t>(i)}));
+    }
+}
+
 TEST(BaseClientProbe, LatencyOfFiveHalfRoundTrips)
 {
     struct Case
