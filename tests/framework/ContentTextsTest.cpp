@@ -61,6 +61,9 @@ TEST_F(ContentTextsTest, EveryKeyTheGameAsksForHasAText)
         "SpellAlreadyAvailable", "CantDo", "PortalNotFoundYet", "NeedToBuildDevice",
         "Kitchen", "Lab", "Workshop", "Smithy", "Workbench", "Millstone", "Library",
         "mess_release_soul", "Empty", "Lycanthropy", "HintTool1", "HintTool2", "HintWeapon",
+        "server_full", "server_kick", "server_ban", "server_pass_incorrect", "server_lost",
+        "hlk_connected", "hlk_disconnected", "Disconnect",
+        "AddPlayer", "FriendGame", "WarGame", "SingleBiom", "YouWin", "YouDefeat", "OpponentDeath",
     };
     // clang-format on
     for (const char* key : kKeys)

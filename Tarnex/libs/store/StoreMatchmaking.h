@@ -54,8 +54,13 @@ struct GameLobbyJoinRequested
     UserId friendId = 0;
 };
 
-// The comparisons of a list filter (equal and not equal are what a string filter compares).
+// The comparisons of a list filter: the lobby's value compared with the filter's (equal and not
+// equal are what a string filter compares; a numerical filter takes them all).
+constexpr int32_t kLobbyCompareEqualToOrLessThan = -2;
+constexpr int32_t kLobbyCompareLessThan = -1;
 constexpr int32_t kLobbyCompareEqual = 0;
+constexpr int32_t kLobbyCompareGreaterThan = 1;
+constexpr int32_t kLobbyCompareEqualToOrGreaterThan = 2;
 constexpr int32_t kLobbyCompareNotEqual = 3;
 
 // A lobby of the type for at most maxMembers members; LobbyCreated follows (result kResultFail
@@ -70,6 +75,14 @@ bool RequestLobbyData(LobbyId lobby);
 // a string filter keeps the lobbies whose key compares so with the value (byte for byte).
 void AddRequestLobbyListDistanceFilter(int32_t distance);
 void AddRequestLobbyListStringFilter(const std::string& key, const std::string& value, int32_t comparison);
+// A numerical filter keeps the lobbies whose key reads as a plain decimal number (an optional
+// minus sign and digits, inside int32) that compares so with the value; any other text fails it.
+void AddRequestLobbyListNumericalFilter(const std::string& key, int32_t value, int32_t comparison);
+// Orders the list by how near the key's number lies to the value (nearest first, lobbies whose
+// key is no number last, equal ones in the order they were made); it removes no lobby.
+void AddRequestLobbyListNearValueFilter(const std::string& key, int32_t value);
+// Keeps the lobbies with at least that many free places (a lobby without a member limit has room).
+void AddRequestLobbyListFilterSlotsAvailable(int32_t slots);
 // Lists the public, joinable lobbies that pass the filters added since the last request (the
 // filters are then dropped); LobbyMatchList follows.
 ApiCall RequestLobbyListCall();

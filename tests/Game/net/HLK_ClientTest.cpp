@@ -488,6 +488,22 @@ TEST(HlkClientMessagesTest, NamesAndPasswordsAreCutAtACharacterBoundary)
     EXPECT_EQ(read.slot, 2);
 }
 
+TEST(HlkClientMessagesTest, FixedTextsWithoutAnEndStopAtTheirFields)
+{
+    // Every byte of the packet a letter: no text reads past its field.
+    std::vector<uint8_t> chat(266, 'q');
+    chat[0] = 4;
+    HLK_ClientMessages::ChatMsg line;
+    ASSERT_TRUE(HLK_ClientMessages::ReadChat(chat.data(), static_cast<uint32_t>(chat.size()), line));
+    EXPECT_EQ(line.text, std::string(255, 'q'));
+
+    std::vector<uint8_t> joined(263, 'n');
+    joined[0] = 71;
+    HLK_ClientMessages::PlayerEventMsg event;
+    ASSERT_TRUE(HLK_ClientMessages::ReadPlayerEvent(joined.data(), static_cast<uint32_t>(joined.size()), event));
+    EXPECT_EQ(event.name, std::string(HLK_ClientMessages::kNameField, 'n'));
+}
+
 TEST_F(HlkClientTest, ChatLinesCarryTheSendersNameAndSlot)
 {
     Join();

@@ -332,3 +332,17 @@ TEST_F(LobbyMatchTest, GiftsOfAMatchReachTheOtherPlayerAsParcels)
               (std::vector<std::vector<int32_t>>{{100, 101, 102, 103, 104, 105, 106, 107, 108, 109}, {110, 111}}));
     lobby->Leave();
 }
+
+TEST_F(LobbyMatchTest, ALobbyMarkedForDeletionStaysTheOneUntilTheApplicationDeletesIt)
+{
+    lobby->Start();
+    lobby->SetDismissed(true);
+    EXPECT_EQ(Lobby::CreateInstance(), lobby) << "no second lobby while the marked one lives";
+    EXPECT_TRUE(Lobby::Instance()->IsDismissed());
+    Lobby::DestroyInstance();
+    Lobby* fresh = Lobby::CreateInstance();
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_FALSE(fresh->IsDismissed());
+    EXPECT_FALSE(fresh->IsSearching());
+    lobby = fresh;
+}

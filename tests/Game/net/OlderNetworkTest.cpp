@@ -383,6 +383,75 @@ TEST_F(OlderNetTest, TheJoiningEndReadsOnlyItsHostAndDropsShortPackets)
     EXPECT_EQ(client.GetAcceptedSessions(), (std::vector<uint64_t>{hostId}));
 }
 
+TEST_F(OlderNetTest, LevelValuesStayInsideTheMessageAndTheLevelsRecords)
+{
+    ActAs(players[0]);
+    MatchClientLink client(hostId);
+    // The level has three records; a message has fifty places, each four bytes from byte 5.
+    const struct
+    {
+        int32_t count;
+        uint32_t size;
+        size_t applied;
+    } cases[] = {
+        {2, 205, 2},  {3, 205, 3}, {50, 205, 3}, {0, 205, 0},          {51, 205, 0},
+        {-1, 205, 0}, {3, 13, 0},  {2, 13, 2},   {0x7FFFFFFF, 205, 0},
+    };
+    for (const auto& c : cases)
+    {
+        match.levelValues.clear();
+        auto values = Msg(59, 205);
+        Put32(values, 1, static_cast<uint32_t>(c.count));
+        for (int i = 0; i < 50; ++i)
+            Put32(values, static_cast<size_t>(5 + 4 * i), static_cast<uint32_t>(70 + i));
+        client.Dispatch(59, values.data(), c.size, hostId);
+        ASSERT_EQ(match.levelValues.size(), c.applied) << c.count << " in " << c.size;
+        for (size_t i = 0; i < c.applied; ++i)
+            EXPECT_EQ(match.levelValues[i],
+                      (std::pair<int32_t, int32_t>{static_cast<int32_t>(i), 70 + static_cast<int32_t>(i)}));
+    }
+}
+
+TEST_F(OlderNetTest, WorldChunksOutsideTheGridOrTheSizeLimitChangeNothing)
+{
+    ActAs(players[0]);
+    MatchClientLink client(hostId);
+    // A chunk of 20 cells of 28 bytes from byte 9; the grid's size at 1 and 5, first and count at 569.
+    const auto chunk = [](int32_t width, int32_t height, int32_t first, int32_t count) {
+        auto cells = Msg(7, 577);
+        Put32(cells, 1, static_cast<uint32_t>(width));
+        Put32(cells, 5, static_cast<uint32_t>(height));
+        Put32(cells, 569, static_cast<uint32_t>(first));
+        Put32(cells, 573, static_cast<uint32_t>(count));
+        return cells;
+    };
+    // Before any world: a grid above 500 cells a side is not made.
+    auto big = chunk(501, 4, 0, 1);
+    client.Dispatch(7, big.data(), 577, hostId);
+    EXPECT_EQ(world.resizes, 0);
+    world.Resize(5, 5);
+    for (WorldCell& cell : world.cells)
+        cell.front = 7;
+    const struct
+    {
+        int32_t width, height, first, count;
+    } bad[] = {{5, 5, 0, 21},  {5, 5, 0, 0},           {5, 5, 24, 2},  {5, 5, -1, 1},
+               {501, 5, 0, 1}, {5, 5, 0x7FFFFFFF, 20}, {10, 10, 30, 5}};
+    for (const auto& c : bad)
+    {
+        auto cells = chunk(c.width, c.height, c.first, c.count);
+        client.Dispatch(7, cells.data(), 577, hostId);
+    }
+    for (const WorldCell& cell : world.cells)
+        EXPECT_EQ(cell.front, 7);
+    EXPECT_EQ(world.resizes, 1);
+    // The last two cells: inside, so taken (an index the remap table does not know is -1).
+    auto last = chunk(5, 5, 23, 2);
+    client.Dispatch(7, last.data(), 577, hostId);
+    for (size_t i = 0; i < world.cells.size(); ++i)
+        EXPECT_EQ(world.cells[i].front, i >= 23 ? -1 : 7) << i;
+}
+
 TEST(BaseClientProbe, LatencyOfFiveHalfRoundTrips)
 {
     struct Case

@@ -1,16 +1,20 @@
 // The offline backend: its users, the callback pump, packets between users of the process,
 // lobbies with their data and chat, and statistics kept per user in the user folder.
+#include "Tarnex/libs/store/LobbyTable.h"
 #include "Tarnex/libs/store/OfflineStoreBackend.h"
 #include "Tarnex/libs/store/StoreClient.h"
+#include "Tarnex/libs/store/StoreMatchmaking.h"
 #include "Tarnex/libs/store/StoreStatsFile.h"
 #include "core/CoreServices.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -293,6 +297,73 @@ TEST_F(OfflineStoreTest, LobbyDataIsTheOwnersAndChatReachesEveryMemberTheSenderI
     }
     Store::LobbyChatEntry entry;
     EXPECT_FALSE(Backend().ReadLobbyChat(outsider, entry));
+}
+
+TEST_F(OfflineStoreTest, ListRequestsKeepTheLobbiesEveryNumberAndSlotFilterPassesNearestFirst)
+{
+    const Store::UserId self = Store::GetCurrentUser();
+    const Store::UserId guest = Store::Offline()->CreateUser("Guest");
+    // Four public lobbies of two places: their "foul_play" and "skill" as the owner wrote them.
+    const struct
+    {
+        const char* foulPlay;
+        const char* skill;
+        bool full;
+    } made[] = {{"12", "9", false}, {"-4", "2", false}, {"7", "abc", true}, {"2147483648", "5", false}};
+    std::vector<Store::LobbyId> lobbies;
+    for (const auto& m : made)
+    {
+        const Store::LobbyId lobby = Backend().CreateLobby(self, Store::kLobbyPublic, 2);
+        ASSERT_NE(lobby, 0u);
+        ASSERT_TRUE(Backend().SetLobbyData(self, lobby, "foul_play", m.foulPlay));
+        ASSERT_TRUE(Backend().SetLobbyData(self, lobby, "skill", m.skill));
+        if (m.full)
+        {
+            ASSERT_TRUE(Backend().JoinLobby(lobby, guest));
+        }
+        lobbies.push_back(lobby);
+    }
+    const auto list = [&](const std::function<void()>& addFilters) {
+        addFilters();
+        uint32_t count = 99;
+        Store::CallResult<Store::LobbyMatchList> answer;
+        answer.Set(Store::RequestLobbyListCall(), [&](const Store::LobbyMatchList& a) { count = a.count; });
+        Store::RunCallbacks();
+        std::vector<size_t> listed;
+        for (int32_t i = 0; Store::GetLobbyByIndex(i) != 0; ++i)
+            listed.push_back(static_cast<size_t>(std::find(lobbies.begin(), lobbies.end(), Store::GetLobbyByIndex(i)) -
+                                                 lobbies.begin()));
+        EXPECT_EQ(count, listed.size());
+        return listed;
+    };
+    const struct
+    {
+        int32_t value;
+        int32_t comparison;
+        std::vector<size_t> listed;
+    } numbers[] = {
+        {7, Store::kLobbyCompareEqual, {2}},
+        {-4, Store::kLobbyCompareEqualToOrLessThan, {1}},
+        {7, Store::kLobbyCompareEqualToOrGreaterThan, {0, 2}},
+        {7, Store::kLobbyCompareGreaterThan, {0}},
+        {7, Store::kLobbyCompareLessThan, {1}},
+        {7, Store::kLobbyCompareNotEqual, {0, 1}},
+        {7, 9, {}},
+    };
+    for (const auto& c : numbers)
+        EXPECT_EQ(list([&] { Store::AddRequestLobbyListNumericalFilter("foul_play", c.value, c.comparison); }),
+                  c.listed)
+            << c.value << " " << c.comparison << ": a value past int32 is no number";
+    // Between -10 and 10 as a search phase asks, with a free place.
+    EXPECT_EQ(list([] {
+                  Store::AddRequestLobbyListNumericalFilter("foul_play", -10, Store::kLobbyCompareEqualToOrGreaterThan);
+                  Store::AddRequestLobbyListNumericalFilter("foul_play", 10, Store::kLobbyCompareEqualToOrLessThan);
+              }),
+              (std::vector<size_t>{1, 2}));
+    EXPECT_EQ(list([] { Store::AddRequestLobbyListFilterSlotsAvailable(1); }), (std::vector<size_t>{0, 1, 3}));
+    EXPECT_EQ(list([] { Store::AddRequestLobbyListFilterSlotsAvailable(2); }), (std::vector<size_t>{}));
+    EXPECT_EQ(list([] { Store::AddRequestLobbyListNearValueFilter("skill", 4); }), (std::vector<size_t>{3, 1, 0, 2}));
+    EXPECT_EQ(list([] {}), (std::vector<size_t>{0, 1, 2, 3})) << "the filters go with the request they were added for";
 }
 
 TEST_F(OfflineStoreTest, PlayedWithKeepsEachUserOnce)
