@@ -698,6 +698,15 @@ public:
 protected:
     // The cell the world's size and a point give.
     vec2i CellOfPoint(const vec2f& point) const;
+    // Makes the cell the one the creature occupies (marked changed when it is another), for a
+    // body that does not walk the grid and says itself which cell it is in.
+    void SetOccupiedCell(const vec2i& cell)
+    {
+        if (cell == m_occupiedCell)
+            return;
+        m_occupiedCell = cell;
+        m_cellChanged = true;
+    }
     // The death checks of the frame; true when the creature died.
     bool RunDeathChecks();
     // Copies the position into the Transform.

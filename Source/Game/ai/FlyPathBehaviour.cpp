@@ -74,21 +74,18 @@ void FlyPathBehaviour::AdvanceAlongPath()
     const float size = world ? static_cast<float>(world->GetCellSize()) : 60.0f;
     const vec2f centre = m_monster->GetExactPosition() - m_offset;
     const float half = size * 0.25f;
-    int32_t tested = 0;
     for (size_t i = 0; i < points.size(); ++i)
     {
-        tested = static_cast<int32_t>(i);
         const vec2f point((static_cast<float>(points[i]->x) + 0.5f) * size,
                           (static_cast<float>(points[i]->y) + 0.5f) * size);
         if (std::fabs(point.x - centre.x) > half || std::fabs(point.y - centre.y) > half)
             continue;
-        const int32_t next = tested + 1;
-        if (static_cast<size_t>(next) < points.size())
-        {
-            m_monster->SetPathIndex(next);
-            return;
-        }
-        break;
+        // The point it is at: the next one becomes current, or the last stays current.
+        const size_t next = i + 1 < points.size() ? i + 1 : i;
+        m_monster->SetPathIndex(static_cast<int32_t>(next));
+        return;
     }
-    m_monster->SetPathIndex(tested);
+    // Between points (as at the start, where it hangs below its flight height) the point it
+    // flies to stays current: taking the last one would send it straight at the goal and end
+    // its walk before it has flown.
 }

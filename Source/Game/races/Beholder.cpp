@@ -342,6 +342,12 @@ void Beholder::UpdateMovement()
 
 void Beholder::UpdatePathProgress()
 {
+    // It flies above the middle of its cells, its body across two rows, where the walkers' rule
+    // (a body filling most of a cell) would keep the cell it started in for good and every search
+    // would start there. Its cell is the one holding the point halfway down from it to where its
+    // flight point's cell centre lies: inside the cell both where it came out (at the centre) and
+    // where it flies (above it).
+    SetOccupiedCell(CellOfPoint(GetExactPosition() - vec2f(0.0f, 0.5f * kFlightOffsetY)));
     for (GameBehaviour* behaviour : GetBehaviours())
         if (auto* agent = dynamic_cast<IPathAgent*>(behaviour))
         {

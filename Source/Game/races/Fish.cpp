@@ -2,12 +2,17 @@
 // table, and its row of the creature factory.
 #include "Source/Game/races/Fish.h"
 
+#include "Source/Game/ai/PathContainer.h"
+#include "Source/Game/ai/PathFishSwim.h"
+#include "Source/Game/ai/PathMaker.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/races/Piranha.h"
 #include "Source/Game/render/AniFadeOut.h"
+#include "Source/Game/render/Effecter.h"
+#include "Source/Game/render/Frustum.h"
 #include "Source/Game/world/WorldTypes.h"
 #include "Tarnex/src/IEngine.h"
 #include "core/Random.h"
@@ -30,13 +35,35 @@ Fish::Fish(World* world, const String& kindName) : Creature(kindName, world)
 {
     SetTypeCode(kTypeFish);
     SetWaterImmune(true);
+    // The fish steers itself (its idle swims and its swimming paths): the walkers' path step,
+    // which would end a swim without path points at once and make it jump for the surface,
+    // stays out of its way, and it hangs in the water where it swims instead of sinking.
+    SetFollowsPath(false);
+    SetGravity(false);
+}
+
+bool Fish::LoadState(IByteStream& stream)
+{
+    if (!Creature::LoadState(stream))
+        return false;
+    SetGravity(false);
+    return true;
+}
+
+bool Fish::CanEnterCell(int32_t x, int32_t y, bool throughDoors, bool flag) const
+{
+    (void)x, (void)y, (void)throughDoors, (void)flag;
+    return true;
 }
 
 bool Fish::Hook(const vec2f& point)
 {
     if (IsDead() || GetState() == kStateDead)
         return false;
-    m_hasBait = false;
+    // On the line the fish swims nowhere: a search still running would send it off the hook.
+    CancelRequest(FindRequest(this));
+    if (GetActivity() == kActivitySwimPath)
+        SetActivity(kActivityNone);
     m_dryTimer = 0.0f;
     SetState(kStateHooked);
     SetPosition(point);
@@ -75,12 +102,97 @@ void Fish::OnBait(const vec2i& cell)
 {
     if (IsDead() || GetState() == kStateDead || GetState() == kStateHooked)
         return;
-    m_hasBait = true;
+    RequestSwimPath(cell);
+}
+
+bool Fish::HasBait() const { return FindRequest(this) || GetActivity() == kActivitySwimPath; }
+
+bool Fish::RequestSwimPath(const vec2i& cell)
+{
+    if (FindRequest(this))
+        return false;
+    Ref<PathContainer> container(new PathContainer());
+    Ref<PathMaker> maker(new PathFishSwim(this, container.Get()));
+    PathInstance* request = AddRequest(maker.Get(), GetCell(), cell, PathContainer::kOnGoal);
+    if (!request)
+        return false;
     m_baitCell = cell;
+    request->requester = this;
+    request->onFinishedFn = [this](bool found, PathMaker& search) { OnSwimPathDone(found, search.GetContainer()); };
+    return true;
+}
+
+void Fish::OnSwimPathDone(bool found, PathContainer* path)
+{
+    // A fish on the line or dead swims nowhere, whatever its search found.
+    if (IsDead() || GetState() == kStateDead || GetState() == kStateHooked)
+        return;
+    const size_t points = path ? path->GetPoints().size() : 0;
+    if (!found && points <= 1)
+        return;
+    if (path)
+    {
+        SetPath(path);
+        SetPathIndex(0);
+    }
+    SetActivity(kActivitySwimPath);
+    SetState(kStateWalking);
+}
+
+void Fish::CollectPathNeighbours(std::vector<PathPoint*>& out, PathPoint* cur, PathPoint* goal, PathMaker& maker)
+{
+    (void)goal;
+    const World* world = GetMoveWorld() ? GetMoveWorld() : CurrentWorld;
+    const IGameWorld* grid = IGameWorld::Of(world);
+    if (!grid || !cur)
+        return;
+    const vec2i node = cur->Cell();
+    for (const vec2i step : {vec2i(-1, 0), vec2i(1, 0), vec2i(0, -1), vec2i(0, 1)})
+    {
+        const vec2i cell(node.x + step.x, node.y + step.y);
+        if (!grid->IsInside(cell.x, cell.y) || !Water::HasWater(*world, CellPos{cell.x, cell.y}, kSwimWater))
+            continue;
+        if (PathPoint* next = maker.ExpandNode(cell, cell.x + cell.y * grid->GetWidth(), cur))
+            out.push_back(next);
+    }
+}
+
+void Fish::FollowSwimPath(float dt)
+{
+    if (GetState() != kStateWalking)
+    {
+        SetActivity(kActivityNone);
+        SetState(kStateStanding);
+        return;
+    }
+    const IGameWorld* grid = IGameWorld::Of(GetMoveWorld() ? GetMoveWorld() : CurrentWorld);
+    const float size = grid ? static_cast<float>(grid->GetCellSize()) : 1.0f;
+    const vec2i next = GetTargetCell();
+    const vec2f centre((static_cast<float>(next.x) + 0.5f) * size, (static_cast<float>(next.y) + 0.5f) * size);
+    const vec2f d(centre.x - GetPosition().x, centre.y - GetPosition().y);
+    const float lengthSq = d.x * d.x + d.y * d.y;
+    if (static_cast<int64_t>(lengthSq) <= kPathPointReachSq || !(dt > 0.0f))
+    {
+        if (GetCell() == GetPath()->GetTargetCell() ||
+            GetPathIndex() + 1 >= static_cast<int32_t>(GetPath()->GetPoints().size()))
+        {
+            SetVelocity(vec2f(0.0f, 0.0f));
+            ResetToIdle(kRestAfterSwim, kActivityNone, kStateStanding, false);
+        }
+        else
+            SetPathIndex(GetPathIndex() + 1);
+        return;
+    }
+    const float length = std::sqrt(lengthSq);
+    const float step = std::min(static_cast<float>(GetWalkSpeed()) * dt, length);
+    SetVelocity(vec2f(d.x / length * step / dt, d.y / length * step / dt));
+    if (d.x != 0.0f)
+        SetFacing(d.x > 0.0f ? 1 : -1);
 }
 
 void Fish::Update(float dt)
 {
+    m_bubbleTimer -= dt;
     if (IsDead() || GetState() == kStateDead)
     {
         Creature::Update(dt);
@@ -99,16 +211,41 @@ void Fish::Update(float dt)
     }
     if (Suffocate(dt))
         return;
-    if (m_hasBait)
-    {
-        SwimToBait(dt);
-        return;
-    }
     Creature::Update(dt);
     if (m_guardian && GetState() != kStateWalking)
         UpdateGuardian(dt);
-    if (!IsDead() && GetState() != kStateDead && GetActivity() == kActivityNone && !m_hasBait)
+    if (IsDead() || GetState() == kStateDead)
+        return;
+    if (GetActivity() == kActivitySwimPath)
+        FollowSwimPath(dt);
+    else if (GetActivity() == kActivityNone)
+    {
         Wander(dt);
+        UpdateBubbles();
+    }
+}
+
+void Fish::UpdateBubbles()
+{
+    Effecter* effects = Effecter::InstanceIfExists();
+    const vec2f at = GetPosition();
+    if (m_bubbleTimer < 0.0f && Frustum().IsPointVisible(at))
+    {
+        if (m_bubbleTimer > -1.0f && effects)
+            m_bubbleEffect = effects->Play("bubbles", &at, false, false, Random::Float() * 2.0f + 1.0f, kBubbleLayer,
+                                           0.0f, false, false, 0.0f, kBubbleEnd);
+        m_bubbleTimer = Random::Float() * 10.0f + 5.0f;
+    }
+    if (m_bubbleEffect < 0)
+        return;
+    if (!effects || effects->IsFinished(m_bubbleEffect))
+    {
+        m_bubbleEffect = -1;
+        return;
+    }
+    // The bubbles rise from its mouth, at the front of the way it swims.
+    const float half = static_cast<float>(GetWidth()) * 0.5f;
+    effects->SetPositionStatic(m_bubbleEffect, vec2f(at.x + (GetVelocity().x < 0.0f ? -half : half), at.y));
 }
 
 void Fish::Wander(float dt)
@@ -132,6 +269,13 @@ void Fish::Wander(float dt)
         break;
     case kStateWalking:
     {
+        // Against a bank the swim ends after a few frames without headway.
+        if (GetStuckFramesX() > kWanderStuckFrames)
+        {
+            SetState(kStateStanding);
+            ResetStuckFrames();
+            break;
+        }
         if (std::fabs(GetPosition().x - m_wanderStart.x) >= static_cast<float>(m_wanderDistance))
         {
             SetState(kStateStanding);
@@ -242,35 +386,8 @@ bool Fish::Suffocate(float dt)
     m_dryTimer = m_dryTimer <= 0.0f ? 1.0f : m_dryTimer + dt;
     if (m_dryTimer <= kSuffocation)
         return false;
-    m_hasBait = false;
     Die();
     return true;
-}
-
-void Fish::SwimToBait(float dt)
-{
-    const IGameWorld* grid = IGameWorld::Of(GetMoveWorld() ? GetMoveWorld() : CurrentWorld);
-    const float size = grid ? static_cast<float>(grid->GetCellSize()) : 1.0f;
-    const vec2f target((static_cast<float>(m_baitCell.x) + 0.5f) * size,
-                       (static_cast<float>(m_baitCell.y) + 0.5f) * size);
-    const vec2f& at = GetPosition();
-    const float dx = target.x - at.x;
-    const float dy = target.y - at.y;
-    const float distance = std::sqrt(dx * dx + dy * dy);
-    if (distance <= kBaitReach || !(dt > 0.0f))
-    {
-        if (distance <= kBaitReach)
-        {
-            m_hasBait = false;
-            SetVelocity(vec2f(0.0f, 0.0f));
-        }
-        return;
-    }
-    const float speed = GetWalkSpeed() > 0 ? static_cast<float>(GetWalkSpeed()) : kDefaultSwimSpeed;
-    const float step = std::min(speed * dt, distance);
-    SetPosition(vec2f(at.x + dx / distance * step, at.y + dy / distance * step));
-    if (dx != 0.0f)
-        SetFacing(dx > 0.0f ? 1 : -1);
 }
 
 std::vector<Fish::CatchKind> Fish::LoadCatchTable()

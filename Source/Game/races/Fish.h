@@ -1,9 +1,10 @@
 // The fish: a small creature of the block water that the dwarves catch with a fishing line. It
 // swims about its pond in short idle swims (one fish at a time starts one, by a timer all fish
-// share), swims to a bait, suffocates out of the water, and, made a temple's guardian, nibbles at
-// dwarves wading into its water. The pond spawner (FishSpawn.cpp) keeps the ponds stocked.
-// It is drawn tilted along its swimming direction, and a dead fish fades out over a second and is
-// gone. Not built yet: the bubbles.
+// share), finds its way through the water to a bait or its guard cell, suffocates out of the
+// water, and, made a temple's guardian, nibbles at dwarves wading into its water. The pond
+// spawner (FishSpawn.cpp) keeps the ponds stocked. An idle fish on screen blows a few bubbles
+// now and then. It is drawn tilted along its swimming direction, and a dead fish fades out over
+// a second and is gone.
 #pragma once
 
 #include "Source/Game/ai/BlockWaterPond.h"
@@ -41,15 +42,41 @@ public:
     // After kHookedTime it is idle again (the dwarf keeps moving it until it lands).
     // A dead fish is not hooked: false.
     bool Hook(const vec2f& point);
-    // The bait reaction: the fish swims straight to the centre of the cell.
+    // The bait reaction: the fish swims its way through the water to the cell (RequestSwimPath).
     void OnBait(const vec2i& cell);
-    bool HasBait() const { return m_hasBait; }
+    // Whether a swim to a cell is searched for or being swum.
+    bool HasBait() const;
     const vec2i& GetBaitCell() const { return m_baitCell; }
+
+    // ---- Swimming paths ----
+    // The activity of a fish swimming a found path.
+    static constexpr int32_t kActivitySwimPath = 4;
+    // A path point closer than this (squared world units, whole) is reached.
+    static constexpr int32_t kPathPointReachSq = 25;
+    // Seconds a fish rests after swimming to its goal.
+    static constexpr float kRestAfterSwim = 4.0f;
+    // The search needs no neighbour cell with less water than this (fifths).
+    static constexpr int32_t kSwimWater = 2;
+    // Queues a search through the water from its cell to the cell unless one of its own is still
+    // pending; a found path (or a partial one of two points or more) is swum in activity 4.
+    // False when nothing was queued.
+    bool RequestSwimPath(const vec2i& cell);
+    void OnSwimPathDone(bool found, PathContainer* path);
+    // Steps to the four cells sharing a side with the node that lie in the grid and hold at
+    // least kSwimWater fifths of water.
+    void CollectPathNeighbours(std::vector<PathPoint*>& out, PathPoint* cur, PathPoint* goal,
+                               PathMaker& maker) override;
+    // A swimmer may be in any cell its search reaches: nothing need hold it up there.
+    bool CanEnterCell(int32_t x, int32_t y, bool throughDoors, bool flag) const override;
     float GetDryTimer() const { return m_dryTimer; }
 
     // Hooked: the timer runs; swimming to a bait: the swim; otherwise the creature's frame. Out
     // of the water a living fish suffocates one second later.
     void Update(float dt) override;
+
+    // The creature's record; a fish of an older game, saved while the fish fell like walkers do,
+    // hangs in the water again.
+    bool LoadState(IByteStream& stream) override;
 
     // The creature's death, then the fish fades out over kDeathFade seconds (its other tweens
     // stop) and the update removes it once the fade has ended.
@@ -75,7 +102,23 @@ public:
     // One frame of the idle swim (state 0 starts one when the shared timer has run out, state 4
     // swims it out); every fish lowers the shared timer by its frame time.
     void Wander(float dt);
+    // Frames without horizontal headway after which an idle swim ends.
+    static constexpr int32_t kWanderStuckFrames = 3;
     int32_t GetWanderDistance() const { return m_wanderDistance; }
+
+    // ---- Bubbles ----
+    // An idle fish's bubbles: when the timer has fallen below 0 and the fish is on screen, a
+    // "bubbles" effect (1 to 3 s) starts at it unless the timer fell below -1 (a fish long out
+    // of sight blows none at once), and the timer starts again at 5 to 15 s. The effect playing
+    // follows the fish's mouth.
+    void UpdateBubbles();
+    float GetBubbleTimer() const { return m_bubbleTimer; }
+    void SetBubbleTimer(float seconds) { m_bubbleTimer = seconds; }
+    // The index of the playing bubbles, -1 when none.
+    int32_t GetBubbleEffect() const { return m_bubbleEffect; }
+    // The draw layer of the bubbles and the seconds after which the effect ends at the latest.
+    static constexpr int32_t kBubbleLayer = 97;
+    static constexpr float kBubbleEnd = 20.0f;
 
     // ---- The pond spawner: one for all fish, not saved ----
     struct SpawnKind
@@ -126,17 +169,21 @@ public:
     static void CollectCatchKinds(bool deep, std::vector<String>& out);
 
 private:
-    void SwimToBait(float dt);
+    // One frame along the swimming path: the velocity towards the next point's centre, the next
+    // point once this one is reached, and a rest at the goal.
+    void FollowSwimPath(float dt);
     // Counts the time out of the water; true when the fish suffocated.
     bool Suffocate(float dt);
     bool IsInWaterCell() const;
 
     void UpdateGuardian(float dt);
 
-    bool m_hasBait = false;
     vec2i m_baitCell{0, 0};
     int32_t m_wanderDistance = 0;
     vec2f m_wanderStart{0.0f, 0.0f};
+    // Counts down to the next bubble check; -1 at first.
+    float m_bubbleTimer = -1.0f;
+    int32_t m_bubbleEffect = -1;
     float m_biteTimer = 0.0f;
     bool m_guardian = false;
     vec2i m_guardCell{0, 0};

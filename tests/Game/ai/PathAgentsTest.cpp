@@ -126,4 +126,36 @@ TEST_F(PathAgentsTest, TheFlyerSlowsToAStopThroughTheSmoothing)
     EXPECT_EQ(monster.GetPathIndex(), 1);
     EXPECT_EQ(monster.GetTargetCell(), vec2i(3, 1));
 }
+
+TEST_F(PathAgentsTest, BetweenItsPathPointsTheFlyerKeepsFlyingToTheCurrentOne)
+{
+    Paint({"......", "......", "......"});
+    AI monster(String("flyer"), &world);
+    monster.SetGravity(false);
+    monster.SetCell(1, 1);
+    auto* agent = Attach<FlyPathBehaviour>(monster, "");
+    agent->SetOffset(vec2f(0.0f, -20.0f));
+    monster.SetPath({vec2i(1, 1), vec2i(2, 1), vec2i(3, 1), vec2i(4, 1)}, vec2i(4, 1), AI::kArriveOnGoal, true);
+    monster.SetPathIndex(1);
+    const float size = static_cast<float>(world.GetCellSize());
+    const struct
+    {
+        const char* what;
+        vec2f at;
+        int32_t index;
+    } cases[] = {
+        {"where it came out, below its flight height: still the first point ahead", {1.5f * size, 1.5f * size}, 1},
+        {"halfway between two points", {2.0f * size, 1.5f * size - 20.0f}, 1},
+        {"at its flight height over the second point: the third", {2.5f * size, 1.5f * size - 20.0f}, 2},
+        {"over the goal: the goal stays current", {4.5f * size, 1.5f * size - 20.0f}, 3},
+        {"far from every point: the current one stays", {1.5f * size, 0.2f * size}, 3},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        monster.SetExactPosition(c.at);
+        agent->AdvanceAlongPath();
+        EXPECT_EQ(monster.GetPathIndex(), c.index);
+    }
+}
 } // namespace

@@ -850,10 +850,10 @@ TEST_F(WavesTest, TheShippedContentHasWhatTheWavesName)
                 return true;
         return false;
     };
-    // The melee gnaw, the two ranged kinds, the night's banshee, the thrower giant and the madness
-    // rider, each defined by the shipped creatures.
-    const std::vector<std::string> kinds = {"rockgnaw", "rock_slinger",  "ember_spitter",
-                                            "banshee",  "thrower_giant", "madness_rider"};
+    // The melee gnaw, the two ranged kinds, the night's banshee, the thrower giant, the madness
+    // rider and the beholder, each defined by the shipped creatures.
+    const std::vector<std::string> kinds = {"rockgnaw",      "rock_slinger",  "ember_spitter", "banshee",
+                                            "thrower_giant", "madness_rider", "beholder"};
     for (const WaveRatio& ratio : ratios)
     {
         EXPECT_NE(std::find(kinds.begin(), kinds.end(), std::string(ratio.name.c_str())), kinds.end()) << ratio.name;

@@ -983,7 +983,9 @@ private:
             m_stage = 1;
             return false;
         }
-        report["reloaded_wave_spawned"] = waves->GetSpawned();
+        // The most the wave held: once it has ended, the next wave's schedule starts its count
+        // again from nothing.
+        report["reloaded_wave_spawned"] = std::max<long long>(report["reloaded_wave_spawned"], waves->GetSpawned());
         WatchTheTower(*waves);
         return (report.count("tower_shots") && report.count("tower_hurt")) ||
                Seconds(m_frames - m_startFrame) >= kFightSeconds;

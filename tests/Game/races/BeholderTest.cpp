@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -492,4 +493,33 @@ TEST_F(BeholderTest, ACreatureOnItsNextPathPointIsTakenWhileAttackingAndGivenUpW
         if (blocker)
             MonstersManager::Instance()->Forget(blocker);
     }
+}
+
+TEST_F(BeholderWaveTest, AWaveBeholderFliesFromWhereItCameOutAlongItsPathToItsGoal)
+{
+    Crate(vec2i(20, 10));
+    Beholder* beholder = WaveBeholder(vec2i(3, 10));
+    beholder->SetWalkSpeed(45);
+    // As the wave sends a creature it makes: its walk to the wave's target.
+    beholder->SetPortalTarget(vec2i(20, 10));
+    beholder->WalkTo(vec2i(20, 10), true);
+    int frames = 0;
+    int farthest = 3;
+    for (; frames < 900 && beholder->GetCell() != vec2i(20, 10); ++frames)
+    {
+        PathSearchBudget::Reset();
+        // The creature's frame, then its flight among the objects' behaviours.
+        beholder->Update(1.0f / 30.0f);
+        m_objects->Update(1.0f / 30.0f);
+        const vec2i at = beholder->GetCell();
+        EXPECT_GE(at.x, farthest - 1) << "it keeps flying towards its goal, frame " << frames;
+        farthest = std::max(farthest, at.x);
+        // Its cell is where it flies, never the floor's below it.
+        const vec2f flight = beholder->GetExactPosition() - vec2f(0.0f, 0.5f * Beholder::kFlightOffsetY);
+        EXPECT_LE(at.y, 10) << "frame " << frames;
+        EXPECT_EQ(at, vec2i(static_cast<int32_t>(flight.x / Size()), static_cast<int32_t>(flight.y / Size())))
+            << "frame " << frames;
+    }
+    EXPECT_LT(frames, 900) << "it arrives";
+    EXPECT_EQ(beholder->GetCell(), vec2i(20, 10));
 }
