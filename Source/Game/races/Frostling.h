@@ -109,6 +109,8 @@ public:
     // Frostlings climb rock faces only: a cell with rock to its left or right, never a back wall,
     // a tree or another climbing support; none at all without a climbing speed.
     bool CanClimbAt(int32_t x, int32_t y) const override;
+    // The path search enters cells by the wall climbers' rule (the yeti's).
+    bool IsStepPassable(const vec2i& neighbour, const SearchNode& node) const override;
     // Walking, one of the walk animations at random (standing when it does not move sideways);
     // attacking, one of the attack animations once; climbing, the climb up or down; elsewhere the
     // species' slots give way to the standing animation. A climb that ends sideways over the top
