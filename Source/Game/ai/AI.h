@@ -427,6 +427,9 @@ public:
         uint32_t arrival = kArriveOnGoal;
         // The node's move flags (1 reached along a left wall, 2 along a right wall).
         uint32_t moveFlags = 0;
+        // The node's count of consecutive upward steps along a wall (kept by the creatures that
+        // record their wall steps).
+        int32_t upwardWallSteps = 0;
         bool freeVertical = false;
         bool noClimbing = false;
     };
@@ -439,6 +442,17 @@ public:
     virtual bool CanMoveBetween(const vec2i& neighbour, const SearchNode& node) const;
     virtual bool CanMoveDiagonalUp(const vec2i& neighbour, const SearchNode& node) const;
     virtual bool CanMoveDiagonalDown(const vec2i& neighbour, const SearchNode& node) const;
+    // The step rules the search asks for each neighbour inside the world, in this order: whether a
+    // step from the node may be taken at all (always in the base), whether the neighbour may be
+    // entered by it (the base: the stand test and the move test of the direction), and then, for
+    // a node made, its record (AnnotatePathPoint).
+    virtual bool IsStepAllowed(const vec2i& neighbour, const SearchNode& node) const
+    {
+        (void)neighbour;
+        (void)node;
+        return true;
+    }
+    virtual bool IsStepPassable(const vec2i& neighbour, const SearchNode& node) const;
     // Marks a node of the search for the creature's movement (nothing in the base).
     virtual void AnnotatePathPoint(const vec2i& cell, const vec2i& from, PathPoint* node)
     {

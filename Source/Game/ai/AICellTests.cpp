@@ -318,6 +318,7 @@ void AI::CollectPathNeighbours(std::vector<PathPoint*>& out, PathPoint* cur, Pat
     node.parent = hasParent ? &parent : nullptr;
     node.arrival = maker.GetContainer() ? maker.GetContainer()->arrival : PathContainer::kOnGoal;
     node.moveFlags = cur->moveFlags;
+    node.upwardWallSteps = cur->chainCount2;
     PrepareSearchNode(node);
     // The node stays readable for the tests of subclasses and behaviours for this expansion.
     const SearchNode* previous = m_searchNode;
@@ -327,22 +328,8 @@ void AI::CollectPathNeighbours(std::vector<PathPoint*>& out, PathPoint* cur, Pat
         const vec2i cell(node.node.x + step[0], node.node.y + step[1]);
         if (!world->IsInside(cell.x, cell.y))
             continue;
-        // The cheaper test first: a diagonal step is refused at once unless its own test allows it.
-        const bool diagonal = step[0] != 0 && step[1] != 0;
-        if (diagonal && !(step[1] < 0 ? CanMoveDiagonalUp(cell, node) : CanMoveDiagonalDown(cell, node)))
+        if (!IsStepAllowed(cell, node) || !IsStepPassable(cell, node))
             continue;
-        const bool stands =
-            CanStandAt(cell.x, cell.y, node.node) ||
-            (cell == node.goal && world->CanMoveBetween(TestPos(cell), TestPos(node.node), true, false));
-        if (!stands)
-            continue;
-        if (!diagonal)
-        {
-            const bool moves = step[0] == 0 ? (step[1] < 0 ? CanMoveUp(cell, node) : IsNotHeld(cell, node))
-                                            : CanMoveBetween(cell, node);
-            if (!moves)
-                continue;
-        }
         PathPoint* next = maker.ExpandNode(cell, world->CellToIndex(cell.x, cell.y), cur);
         if (!next)
             continue;
@@ -350,6 +337,26 @@ void AI::CollectPathNeighbours(std::vector<PathPoint*>& out, PathPoint* cur, Pat
         out.push_back(next);
     }
     m_searchNode = previous;
+}
+
+bool AI::IsStepPassable(const vec2i& cell, const SearchNode& node) const
+{
+    const World* world = GetMoveWorld();
+    if (!world)
+        return false;
+    const int32_t dx = cell.x - node.node.x;
+    const int32_t dy = cell.y - node.node.y;
+    // The cheaper test first: a diagonal step is refused at once unless its own test allows it.
+    const bool diagonal = dx != 0 && dy != 0;
+    if (diagonal && !(dy < 0 ? CanMoveDiagonalUp(cell, node) : CanMoveDiagonalDown(cell, node)))
+        return false;
+    const bool stands = CanStandAt(cell.x, cell.y, node.node) ||
+                        (cell == node.goal && world->CanMoveBetween(TestPos(cell), TestPos(node.node), true, false));
+    if (!stands)
+        return false;
+    if (diagonal)
+        return true;
+    return dx == 0 ? (dy < 0 ? CanMoveUp(cell, node) : IsNotHeld(cell, node)) : CanMoveBetween(cell, node);
 }
 
 void AI::PrepareSearchNode(SearchNode& node) const

@@ -20,15 +20,59 @@ AI_TaskI* AI_TaskManager::FindKind(int32_t id) const
     return nullptr;
 }
 
+namespace
+{
+// The most spare entries kept.
+constexpr size_t kSpareEntries = 16;
+} // namespace
+
+void AI_TaskManager::Queue(std::list<AI_TaskInstance>::iterator where, int32_t id, const SimpleVariant* args,
+                           size_t count)
+{
+    if (m_spare.empty())
+        m_spare.emplace_back();
+    AI_TaskInstance& entry = m_spare.front();
+    // A fresh instance that keeps the entry's argument storage.
+    std::vector<SimpleVariant> kept = std::move(entry.args);
+    kept.assign(args, args + count);
+    entry = AI_TaskInstance{};
+    entry.id = id;
+    entry.args = std::move(kept);
+    m_instances.splice(where, m_spare, m_spare.begin());
+}
+
+void AI_TaskManager::Recycle(std::list<AI_TaskInstance>& from, std::list<AI_TaskInstance>::iterator first,
+                             std::list<AI_TaskInstance>::iterator last)
+{
+    for (auto it = first; it != last;)
+    {
+        auto next = std::next(it);
+        if (m_spare.size() < kSpareEntries)
+        {
+            // Nothing an argument holds outlives its instance.
+            it->args.clear();
+            m_spare.splice(m_spare.end(), from, it);
+        }
+        else
+            from.erase(it);
+        it = next;
+    }
+}
+
+void AI_TaskManager::AddTask(int32_t id, std::initializer_list<SimpleVariant> args)
+{
+    Queue(m_instances.end(), id, args.begin(), args.size());
+}
+
 void AI_TaskManager::AddTask(int32_t id, const std::vector<SimpleVariant>& args)
 {
-    m_instances.push_back(MakeInstance(id, args));
+    Queue(m_instances.end(), id, args.data(), args.size());
 }
 
 void AI_TaskManager::Interrupt(int32_t id, const std::vector<SimpleVariant>& args)
 {
     if (m_instances.empty())
-        m_instances.push_front(MakeInstance(id, args));
+        Queue(m_instances.begin(), id, args.data(), args.size());
     else
         m_pending.push_back(MakeInstance(id, args));
 }
@@ -50,7 +94,7 @@ void AI_TaskManager::Clear()
                 m_cleared.splice(m_cleared.end(), m_instances, it);
                 break;
             }
-    m_instances.clear();
+    Recycle(m_instances, m_instances.begin(), m_instances.end());
 }
 
 void AI_TaskManager::Update(float dt)
@@ -75,15 +119,18 @@ void AI_TaskManager::Update(float dt)
     if (finished)
     {
         if (cleared)
-            m_cleared.clear();
+            Recycle(m_cleared, m_cleared.begin(), m_cleared.end());
         else
-            m_instances.pop_front();
+            Recycle(m_instances, m_instances.begin(), std::next(m_instances.begin()));
         return;
     }
     if (!cleared && front.restart == 0 && front.state == AI_TaskInstance::kNew)
         front.state = AI_TaskInstance::kRunning;
-    m_cleared.clear();
+    Recycle(m_cleared, m_cleared.begin(), m_cleared.end());
     for (AI_TaskInstance& pending : m_pending)
-        m_instances.push_front(std::move(pending));
+    {
+        Queue(m_instances.begin(), pending.id, nullptr, 0);
+        m_instances.front() = std::move(pending);
+    }
     m_pending.clear();
 }

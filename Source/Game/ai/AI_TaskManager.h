@@ -6,6 +6,7 @@
 #include "core/SimpleVariant.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <list>
 #include <memory>
 #include <vector>
@@ -68,7 +69,8 @@ public:
         m_kinds.push_back(std::make_unique<AI_Task<T>>(id, owner, function));
     }
     // Appends an instance of the task at the back.
-    void AddTask(int32_t id, const std::vector<SimpleVariant>& args = {});
+    void AddTask(int32_t id, std::initializer_list<SimpleVariant> args = {});
+    void AddTask(int32_t id, const std::vector<SimpleVariant>& args);
     // At the front when the queue is empty; otherwise pending, moved to the front by the next
     // update that leaves an unfinished instance running.
     void Interrupt(int32_t id, const std::vector<SimpleVariant>& args = {});
@@ -85,6 +87,12 @@ public:
 
 private:
     AI_TaskI* FindKind(int32_t id) const;
+    // Puts a fresh instance of the task with the arguments before where in the queue, in a spare
+    // entry when there is one.
+    void Queue(std::list<AI_TaskInstance>::iterator where, int32_t id, const SimpleVariant* args, size_t count);
+    // Moves the entries of the list to the spare ones.
+    void Recycle(std::list<AI_TaskInstance>& from, std::list<AI_TaskInstance>::iterator first,
+                 std::list<AI_TaskInstance>::iterator last);
 
     std::vector<std::unique_ptr<AI_TaskI>> m_kinds;
     std::list<AI_TaskInstance> m_instances;
@@ -92,6 +100,9 @@ private:
     // The record whose task function runs now, and that record once a Clear took it out.
     AI_TaskInstance* m_running = nullptr;
     std::list<AI_TaskInstance> m_cleared;
+    // Entries of finished and cleared instances (their arguments emptied), taken again by the next
+    // queued ones: a steady queue allocates nothing.
+    std::list<AI_TaskInstance> m_spare;
     float m_thinkTimer = 0.0f;
     float m_lastDt = 0.0f;
 };

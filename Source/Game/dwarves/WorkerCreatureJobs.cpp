@@ -24,8 +24,10 @@ bool IsHeldCaptiveForRelease(const IEnemyBase& captive)
     return captive.IsMarked() && captive.GetSide() == WorkerTypes::kSideCaptive;
 }
 
+} // namespace
+
 // A walk that may end next to its goal ended there, one step short of the goal cell.
-bool StoppedBesideGoal(const AI& body)
+bool WorkerCreatureJobs::StoppedBesideGoal(const AI& body)
 {
     const vec2i goal = body.GetPathGoal();
     const vec2i here = body.GetOccupiedCell();
@@ -33,7 +35,6 @@ bool StoppedBesideGoal(const AI& body)
     const int32_t dy = goal.y - here.y;
     return (body.GetPathArrival() & AI::kArriveBesideGoal) && dx * dx + dy * dy <= 2;
 }
-} // namespace
 
 AI* WorkerCreatureJobs::FindTargetCreature(uint64_t id)
 {

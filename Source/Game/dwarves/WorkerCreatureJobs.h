@@ -58,6 +58,8 @@ public:
     // The creature of a shear, release or catch job by its network id; null when gone, and for a
     // dwarf or a building with the id.
     static AI* FindTargetCreature(uint64_t id);
+    // A walk that may end next to its goal ended there, one step short of the goal cell.
+    static bool StoppedBesideGoal(const AI& body);
 
     // Fishing: the goals beside the two far corners of the water body around the job's cell; the
     // start of activity 34 (the ground-drop count); the routine at the shore (the cast, the wait

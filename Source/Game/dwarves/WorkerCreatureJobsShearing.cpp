@@ -82,11 +82,15 @@ void WorkerCreatureJobs::ArriveAtAnimal()
     AI& body = m_host->Body();
     WorkerRecord& record = m_host->Record();
     AI* animal = nullptr;
-    if (IEnemyBase* enemy = ArrivalTarget(animal))
+    // The walk to the animal may end beside its cell (the animal stands in it): the dwarf is then
+    // at the animal when the animal stands on the goal.
+    if (IEnemyBase* enemy = ArrivalTarget(animal, true))
     {
         const TaskServices& services = GetTaskServices();
-        const bool ready = animal->GetOccupiedCell() == body.GetOccupiedCell() && enemy->IsMarked() &&
-                           enemy->IsAlive() && services.isReadyToShear && services.isReadyToShear(*animal);
+        const vec2i& there = animal->GetOccupiedCell();
+        const bool atAnimal = there == body.GetOccupiedCell() || there == body.GetPathGoal();
+        const bool ready = atAnimal && enemy->IsMarked() && enemy->IsAlive() && services.isReadyToShear &&
+                           services.isReadyToShear(*animal);
         if (!ready)
             enemy->SetMark(false, IEnemyBase::kMarkTarget);
         else

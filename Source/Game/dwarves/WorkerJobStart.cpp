@@ -574,9 +574,14 @@ void Worker::DoCatchTask(float dt)
             AbortTask();
             return;
         }
-        const vec2i at = GetOccupiedCell();
-        if (StartVec(m_record.task->GetCell()) == at)
+        // The walk to the job's cell may end beside it (the creature stands in it): the creature
+        // is then caught on the job's cell.
+        const vec2i jobCell = StartVec(m_record.task->GetCell());
+        const bool onJobCell = jobCell == GetOccupiedCell();
+        const bool besideJobCell = jobCell == GetPathGoal() && WorkerCreatureJobs::StoppedBesideGoal(*this);
+        if (onJobCell || besideJobCell)
         {
+            const vec2i at = onJobCell ? GetOccupiedCell() : jobCell;
             m_record.carriedCreature = m_record.task->objectId;
             AI* creature = WorkerCreatureJobs::FindTargetCreature(m_record.carriedCreature);
             auto* entry = dynamic_cast<IEnemyBase*>(creature);

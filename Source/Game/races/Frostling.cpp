@@ -4,6 +4,7 @@
 #include "Source/Game/ai/PathMan.h"
 #include "Source/Game/combat/MissileWeapon.h"
 #include "Source/Game/creatures/MonstersManager.h"
+#include "Source/Game/creatures/WallStepRules.h"
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/items/VoduvResource.h"
@@ -126,6 +127,11 @@ bool Frostling::CanClimbAt(int32_t x, int32_t y) const
         return false;
     const vec2i cell(x, y);
     return IsCellBlocked(x - 1, y, false, cell) || IsCellBlocked(x + 1, y, false, cell);
+}
+
+bool Frostling::IsStepPassable(const vec2i& neighbour, const SearchNode& node) const
+{
+    return WallStepRules::IsStepPassable(*this, neighbour, node, Monster::IsStepPassable(neighbour, node));
 }
 
 bool Frostling::PlayOneOf(int32_t first, int32_t last, bool loop)

@@ -109,6 +109,8 @@ public:
     // Frostlings climb rock faces only: a cell with rock to its left or right, never a back wall,
     // a tree or another climbing support; none at all without a climbing speed.
     bool CanClimbAt(int32_t x, int32_t y) const override;
+    // The path search enters cells by the wall climbers' rule (the yeti's).
+    bool IsStepPassable(const vec2i& neighbour, const SearchNode& node) const override;
     // Rock climbing: up a wall beside the path (held against it), over its top edge or down over
     // a ledge with the finishing animations, and letting go where the wall ends; any other step
     // is the creature's own walk.

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Source/Game/ai/PathMonster.h"
+#include "core/BlockPool.h"
 
 class AI;
 class Beetle;
@@ -13,6 +14,9 @@ class Beetle;
 class PathBeetle : public PathMonster
 {
 public:
+    // Each walk makes its search: the storage of this strategy is kept for the next ones.
+    static void* operator new(size_t size) { return BlockPool<PathBeetle>::Take(size); }
+    static void operator delete(void* block, size_t size) { BlockPool<PathBeetle>::Give(block, size); }
     // The owner's nest cell is taken now; (0, 0) for an owner that is no beetle or has no nest.
     PathBeetle(AI* owner, PathContainer* container);
 
@@ -32,6 +36,9 @@ protected:
 class PathBeetleWalk : public PathBeetle
 {
 public:
+    // Each walk makes its search: the storage of this strategy is kept for the next ones.
+    static void* operator new(size_t size) { return BlockPool<PathBeetleWalk>::Take(size); }
+    static void operator delete(void* block, size_t size) { BlockPool<PathBeetleWalk>::Give(block, size); }
     // The distance a walk gets when its request makes it.
     static constexpr int32_t kRequestDistance = 5;
 

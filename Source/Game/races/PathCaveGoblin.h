@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Source/Game/ai/PathMonster.h"
+#include "core/BlockPool.h"
 #include "core/Vec2.h"
 
 #include <cstdint>
@@ -15,6 +16,9 @@ class CaveGoblin;
 class PathCaveGoblin : public PathMonster
 {
 public:
+    // Each walk makes its search: the storage of this strategy is kept for the next ones.
+    static void* operator new(size_t size) { return BlockPool<PathCaveGoblin>::Take(size); }
+    static void operator delete(void* block, size_t size) { BlockPool<PathCaveGoblin>::Give(block, size); }
     // The zero centre keeps no limit.
     PathCaveGoblin(CaveGoblin* owner, PathContainer* container, const vec2i& centre, int32_t radius);
     // For a request made without a maker: the owner's home and dig radius when it is a goblin.
@@ -33,6 +37,9 @@ protected:
 class PathCaveGoblinPatrol : public PathCaveGoblin
 {
 public:
+    // Each walk makes its search: the storage of this strategy is kept for the next ones.
+    static void* operator new(size_t size) { return BlockPool<PathCaveGoblinPatrol>::Take(size); }
+    static void operator delete(void* block, size_t size) { BlockPool<PathCaveGoblinPatrol>::Give(block, size); }
     PathCaveGoblinPatrol(CaveGoblin* owner, PathContainer* container, const vec2i& centre, int32_t radius,
                          int32_t patrolRadius);
     PathCaveGoblinPatrol(AI* owner, PathContainer* container);
@@ -48,6 +55,9 @@ protected:
 class PathCaveGoblinDig : public PathCaveGoblinPatrol
 {
 public:
+    // Each walk makes its search: the storage of this strategy is kept for the next ones.
+    static void* operator new(size_t size) { return BlockPool<PathCaveGoblinDig>::Take(size); }
+    static void operator delete(void* block, size_t size) { BlockPool<PathCaveGoblinDig>::Give(block, size); }
     // side: -1 digs to the left of home, +1 to the right.
     PathCaveGoblinDig(CaveGoblin* owner, PathContainer* container, const vec2i& centre, int32_t radius,
                       int32_t patrolRadius, int32_t side);

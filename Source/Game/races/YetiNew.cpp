@@ -20,6 +20,7 @@
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/combat/MPortal.h"
 #include "Source/Game/creatures/MonstersManager.h"
+#include "Source/Game/creatures/WallStepRules.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/items/DynamicEntity.h"
@@ -505,6 +506,23 @@ bool YetiNew::TryClimbDown()
     EndFrontInsert();
     CommitFrontInsert();
     return true;
+}
+
+bool YetiNew::IsStepAllowed(const vec2i& neighbour, const SearchNode& node) const
+{
+    return Monster::IsStepAllowed(neighbour, node) && WallStepRules::IsStepAllowed(node);
+}
+
+bool YetiNew::IsStepPassable(const vec2i& neighbour, const SearchNode& node) const
+{
+    return WallStepRules::IsStepPassable(*this, neighbour, node, Monster::IsStepPassable(neighbour, node));
+}
+
+void YetiNew::AnnotatePathPoint(const vec2i& cell, const vec2i& from, PathPoint* node)
+{
+    Monster::AnnotatePathPoint(cell, from, node);
+    if (const SearchNode* search = GetSearchNode(); search && search->node == from)
+        WallStepRules::RecordStep(*this, cell, *search, node);
 }
 
 void YetiNew::OnAnimationEvent(float dt)

@@ -87,6 +87,11 @@ public:
     // The two climbs; true when one started (or the edge turned out to be a step).
     bool TryClimbUp();
     bool TryClimbDown();
+    // The path search's step rules of a wall climber: no step from a node after two upward wall
+    // steps in a row, cells beside a wall enterable, and each node's wall marks and count noted.
+    bool IsStepAllowed(const vec2i& neighbour, const SearchNode& node) const override;
+    bool IsStepPassable(const vec2i& neighbour, const SearchNode& node) const override;
+    void AnnotatePathPoint(const vec2i& cell, const vec2i& from, PathPoint* node) override;
     // The carried resource falls at its cell, then the monster dies.
     void Die() override;
     // Planning, every half second with an empty queue and outside the idle, fight, escape and flight

@@ -301,4 +301,42 @@ TEST(OlderTaskQueueTest, ClearCancelsEveryInstanceEvenFromInsideARun)
     EXPECT_EQ(goblin.log, (std::vector<std::string>{"step0", "step2", "once2"}));
     EXPECT_TRUE(goblin.GetInstances().empty());
 }
+TEST(OlderTaskQueueTest, AnInstanceQueuedAfterOthersEndedStartsFreshWithItsOwnArguments)
+{
+    Goblin goblin;
+    goblin.AddTask(0, {SimpleVariant(5), SimpleVariant(6)});
+    goblin.Update(0.1f);
+    goblin.Update(0.1f); // elapsed 0.2: finished, its entry spare
+    ASSERT_TRUE(goblin.GetInstances().empty());
+    goblin.AddTask(0);
+    goblin.onStep = [&] { goblin.Clear(); };
+    goblin.Update(0.3f); // cleared from inside its run
+    ASSERT_TRUE(goblin.GetInstances().empty());
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE(round);
+        goblin.Interrupt(0, {SimpleVariant(4), SimpleVariant(3), SimpleVariant(2)});
+        goblin.AddTask(1, {SimpleVariant(9)});
+        ASSERT_EQ(goblin.GetInstances().size(), 2u);
+        const AI_TaskInstance& front = goblin.GetInstances().front();
+        const AI_TaskInstance& back = goblin.GetInstances().back();
+        EXPECT_EQ(front.id, 0);
+        ASSERT_EQ(front.args.size(), 3u);
+        EXPECT_EQ(front.args[2].AsInt(-1), 2);
+        EXPECT_EQ(back.id, 1);
+        ASSERT_EQ(back.args.size(), 1u);
+        EXPECT_EQ(back.args[0].AsInt(-1), 9);
+        for (const AI_TaskInstance& instance : goblin.GetInstances())
+        {
+            EXPECT_EQ(instance.state, AI_TaskInstance::kNew);
+            EXPECT_FLOAT_EQ(instance.elapsed, 0.0f);
+            EXPECT_EQ(instance.restart, 0);
+        }
+        goblin.Update(0.1f);
+        goblin.Update(0.1f);
+        goblin.Update(0.1f);
+        EXPECT_TRUE(goblin.GetInstances().empty());
+    }
+}
+
 } // namespace taskqueuetest

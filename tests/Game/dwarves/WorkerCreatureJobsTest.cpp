@@ -521,6 +521,44 @@ TEST_F(WorkerCreatureJobsTest, AnAnimalThatCannotBeShornEndsTheJobAtArrival)
     }
 }
 
+TEST_F(WorkerCreatureJobsTest, AWalkEndedBesideTheAnimalsCellStartsTheShearingThere)
+{
+    // The dwarf stands at x 5; the walk's goal was the animal's cell at x 6.
+    struct Case
+    {
+        const char* what;
+        int32_t animalX;
+        bool shears;
+    } cases[] = {
+        {"the animal on the goal beside the dwarf", 6, true},
+        {"the animal on the dwarf's own cell", 5, true},
+        {"the animal moved on past the goal", 8, false},
+    };
+    uint64_t id = 700;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Worker& dwarf = Dwarf(5);
+        JobsTestCreature& sheep = Creature(c.animalX, ++id, 1, true);
+        sheep.drops = {{Res("wool"), 1, 1, 100}};
+        CharTask* job = Arrive(dwarf, CharTask::kShear, id, Worker::kActivityShear);
+        dwarf.SetPath(std::vector<vec2i>{vec2i(5, 8)}, vec2i(6, 8), AI::kArriveOnGoal | AI::kArriveBesideGoal, true);
+        dwarf.SetStateRaw(AI::kStateArrived);
+        dwarf.DispatchActivity(0.1f);
+        EXPECT_EQ(dwarf.GetState() == Worker::kStateTimedWork, c.shears);
+        EXPECT_EQ(IsListed(job), c.shears);
+        EXPECT_EQ(sheep.IsMarked(), c.shears) << "an animal not shorn loses its mark";
+    }
+    // A walk that may not end beside its goal does not count there.
+    Worker& dwarf = Dwarf(5);
+    Creature(6, ++id, 1, true).drops = {{Res("wool"), 1, 1, 100}};
+    Arrive(dwarf, CharTask::kShear, id, Worker::kActivityShear);
+    dwarf.SetPath(std::vector<vec2i>{vec2i(5, 8)}, vec2i(6, 8), AI::kArriveOnGoal, true);
+    dwarf.SetStateRaw(AI::kStateArrived);
+    dwarf.DispatchActivity(0.1f);
+    EXPECT_NE(dwarf.GetState(), Worker::kStateTimedWork);
+}
+
 TEST_F(WorkerCreatureJobsTest, AnAnimalGoneWhenTheShearingEndsDropsNothing)
 {
     Worker& dwarf = Dwarf(5);

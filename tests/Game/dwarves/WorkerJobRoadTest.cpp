@@ -574,10 +574,16 @@ TEST_F(WorkerJobRoadTest, ACatchTakesTheCreatureStandingThereAliveAndCatchableAn
         int32_t state;
         bool alive;
         bool caught;
+        // The dwarf's walk ended beside the job's cell at x 6 (from x 5), else on it.
+        bool beside = false;
+        uint32_t arrival = AI::kArriveOnGoal | AI::kArriveBesideGoal;
     };
     const Case cases[] = {
         {"caught", 6, 2, true, true},
         {"not at the dwarf's cell", 7, 2, true, false},
+        {"on the job's cell beside the dwarf, whose walk ended there", 6, 2, true, true, true},
+        {"beside the dwarf, off the job's cell", 4, 2, true, false, true},
+        {"beside, but the walk had to end on the goal", 6, 2, true, false, true, AI::kArriveOnGoal},
         {"not in its catchable state", 6, 0, true, false},
         {"dead", 6, 2, false, false},
     };
@@ -594,12 +600,14 @@ TEST_F(WorkerJobRoadTest, ACatchTakesTheCreatureStandingThereAliveAndCatchableAn
         registry->AddActive(&creature);
         CharTask* job = Listed(CellPos{6, 8}, CharTask::kCatch);
         job->objectId = 77;
-        Worker& dwarf = Dwarf(CellPos{6, 8});
+        const int32_t dwarfX = c.beside ? 5 : 6;
+        Worker& dwarf = Dwarf(CellPos{dwarfX, 8});
         ASSERT_TRUE(dwarf.TakeTask(*Offer(dwarf, job)));
         EndSearches(dwarf, true);
         dwarf.UpdateJobStart();
         ASSERT_EQ(dwarf.GetActivity(), Worker::kActivityCatch);
-        dwarf.SetPath(std::vector<vec2i>{vec2i(6, 8)}, vec2i(6, 8), AI::kArriveOnGoal, true);
+        dwarf.SetPath(std::vector<vec2i>{vec2i(dwarfX, 8)}, vec2i(6, 8), c.beside ? c.arrival : AI::kArriveOnGoal,
+                      true);
         dwarf.SetStateRaw(AI::kStateArrived);
         dwarf.DoCatchTask(0.1f);
         EXPECT_EQ(caught.size(), c.caught ? 1u : 0u);

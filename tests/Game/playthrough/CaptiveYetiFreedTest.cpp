@@ -1,9 +1,10 @@
 // A captive yeti freed in play, in a new colony on the shipped content: three captive yetis are
-// placed beside the home and each is ordered freed as the action menu's "MToFree" orders it. A
-// dwarf walks to a captive, which holds still as the dwarf comes near, works at it and lets it go:
-// within three minutes of play a yeti is freed, running free or become the colony's pet, and is no
-// longer listed among the creatures that orders can name. The run saves; a second run continues
-// that save as the main menu's "Continue" does and finds the yeti freed still.
+// placed beside the home (all alive after their first frame) and each is ordered freed as the
+// action menu's "MToFree" orders it. A dwarf walks to a captive, which holds still as the dwarf
+// comes near, works at it and lets it go: within three minutes of play a yeti is freed, running
+// free or become the colony's pet, and is no longer listed among the creatures that orders can
+// name. The run saves; a second run continues that save as the main menu's "Continue" does and
+// finds the yeti freed still.
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/creatures/MonstersManager.h"
@@ -53,6 +54,8 @@ private:
             PlaceCaptives(*CurrentWorld);
             return;
         }
+        if (m_frames == kQuietFrames + 1)
+            CheckAlive();
         for (YetiNew* yeti : m_yetis)
         {
             if (yeti->GetFreedState() != 1)
@@ -75,7 +78,13 @@ private:
         const CellPos& home = world.GetHomeCell();
         for (int32_t dx : {3, -3, 5})
         {
-            const CellPos cell = FindNearestStandableCell(&world, CellPos{home.x + dx, home.y});
+            // The home's row may run into a hill beside it: the search for a cell to stand on
+            // starts from the first open cell up the column, never inside the rock (where the
+            // yeti would die in its first frame).
+            CellPos open{home.x + dx, home.y};
+            while (open.y > 0 && world.IsCellBlocked(open.x, open.y, true, false, InvalidCellPosition))
+                --open.y;
+            const CellPos cell = FindNearestStandableCell(&world, open);
             GameObject* object = nullptr;
             Creature* creature =
                 MonstersManager::Instance()->CreateCreature(String("yeti_new"), vec2i(cell.x, cell.y), false, &object);
@@ -85,6 +94,15 @@ private:
         for (YetiNew* yeti : m_yetis)
             AIManager::Instance()->OrderFree(yeti->GetNetworkId());
         lines.push_back("captives placed " + std::to_string(m_yetis.size()));
+    }
+
+    // All the captives live on after their first frame.
+    void CheckAlive()
+    {
+        int alive = 0;
+        for (const YetiNew* yeti : m_yetis)
+            alive += yeti->IsDead() || yeti->GetState() == AI::kStateDead ? 0 : 1;
+        lines.push_back("alive after the first frame " + std::to_string(alive));
     }
 
     // The saved colony continued as the main menu's "Continue" does: the freed yeti is freed still.
@@ -130,8 +148,8 @@ TEST(CaptiveYetiFreed, ADwarfFreesACaptiveYetiBesideTheHomeAndItStaysFreedOverAR
     testsupport::TempDir home;
     const std::vector<std::string> first = RunPhase(1, home.Path());
     SCOPED_TRACE("first run:" + playsupport::Joined(first));
-    ASSERT_EQ(first, (std::vector<std::string>{"captives placed 3", "a yeti freed", "a pet or running free",
-                                               "no longer a captive to order", "saved"}));
+    ASSERT_EQ(first, (std::vector<std::string>{"captives placed 3", "alive after the first frame 3", "a yeti freed",
+                                               "a pet or running free", "no longer a captive to order", "saved"}));
     const std::vector<std::string> second = RunPhase(2, home.Path());
     SCOPED_TRACE("second run:" + playsupport::Joined(second));
     ASSERT_EQ(second.size(), 2u);

@@ -8,6 +8,7 @@
 #include "Source/Game/ai/AI_TaskMoves.h"
 #include "Source/Game/ai/CharTask.h"
 #include "Source/Game/ai/PathContainer.h"
+#include "Source/Game/ai/PathMaker.h"
 #include "Source/Game/ai/PathPoint.h"
 #include "Source/Game/buildings/MainWarehouseEntity.h"
 #include "Source/Game/combat/EnemyManager.h"
@@ -33,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -812,4 +814,95 @@ TEST_F(YetiNewTest, AYetiCloseBehindAnotherGoingTheSameWayWaitsAMomentAndGoesOnW
         }
         column += 6;
     }
+}
+
+namespace
+{
+// A search node at a cell with its parent chain (oldest first), its wall marks and its count of
+// upward wall steps; the cells the yeti's search offers from it with their records.
+struct Offered
+{
+    uint32_t marks;
+    int32_t upward;
+};
+std::map<std::pair<int, int>, Offered> OfferedSteps(YetiNew& yeti, const std::vector<vec2i>& chain, uint32_t marks,
+                                                    int32_t upward)
+{
+    PathMaker maker(&yeti, new PathContainer());
+    std::vector<Ref<PathPoint>> nodes;
+    for (const vec2i& cell : chain)
+        nodes.emplace_back(new PathPoint(cell.x, cell.y, nodes.empty() ? nullptr : nodes.back().Get()));
+    PathPoint* cur = nodes.back().Get();
+    cur->moveFlags = marks;
+    cur->chainCount2 = upward;
+    std::vector<PathPoint*> out;
+    yeti.CollectPathNeighbours(out, cur, nullptr, maker);
+    std::map<std::pair<int, int>, Offered> offered;
+    for (const PathPoint* point : out)
+        offered[{point->x - cur->x, point->y - cur->y}] = {point->moveFlags & 3u, point->chainCount2};
+    return offered;
+}
+} // namespace
+
+TEST_F(YetiNewTest, TheSearchClimbsBesideAWallAlongItsMarksAndAtMostTwoUpwardWallStepsInARow)
+{
+    // A wall at x = 25 from row 12 down to the floor; open air at x = 24 beside it.
+    for (int y = 12; y < 20; ++y)
+        world.GetCell(25, y)->front = Index("rock");
+    YetiNew* yeti = MakeYeti(vec2i(20, 19));
+    ASSERT_NE(yeti, nullptr);
+    const std::pair<int, int> up{0, -1};
+    struct Case
+    {
+        const char* what;
+        std::vector<vec2i> chain;
+        uint32_t marks;
+        int32_t upward;
+        bool offersUp;
+        uint32_t upMarks;
+        int32_t upCount;
+    };
+    const Case cases[] = {
+        {"on the floor beside the wall", {{23, 19}, {24, 19}}, 0, 0, true, 0, 0},
+        {"on the floor far from any wall", {{19, 19}, {20, 19}}, 0, 0, false, 0, 0},
+        {"in the air along the marked right wall", {{24, 15}}, PathPoint::kWallRight, 0, true, 2, 1},
+        {"in the air along the marked wall, one upward step made", {{24, 15}}, PathPoint::kWallRight, 1, true, 2, 2},
+        {"in the air beside the wall without its mark", {{24, 16}, {24, 15}}, PathPoint::kWallLeft, 0, false, 0, 0},
+        {"in the air after a sideways step from a cell to stand on", {{23, 14}, {24, 14}}, 0, 0, true, 0, 1},
+    };
+    // A step from the node sideways from a cell it stands on needs that cell to hold it.
+    world.GetCell(23, 15)->front = Index("rock");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const auto offered = OfferedSteps(*yeti, c.chain, c.marks, c.upward);
+        ASSERT_EQ(offered.count(up) != 0, c.offersUp);
+        if (c.offersUp)
+        {
+            EXPECT_EQ(offered.at(up).marks, c.upMarks);
+            EXPECT_EQ(offered.at(up).upward, c.upCount);
+        }
+    }
+    // Two upward wall steps in a row: no step at all is taken from the node.
+    EXPECT_TRUE(OfferedSteps(*yeti, {{24, 15}}, PathPoint::kWallRight, 2).empty());
+    // A step down after a sideways step off a cell it stands on marks the walls beside the node's
+    // cell afresh; further down a mark only goes on along its wall; the count starts again.
+    world.GetCell(23, 11)->front = Index("rock");
+    const auto fromLedge = OfferedSteps(*yeti, {{25, 11}, {24, 11}}, 0, 1);
+    ASSERT_EQ(fromLedge.count({0, 1}), 1u);
+    EXPECT_EQ(fromLedge.at({0, 1}).marks, PathPoint::kWallLeft);
+    EXPECT_EQ(fromLedge.at({0, 1}).upward, 0);
+    const auto down = OfferedSteps(*yeti, {{24, 10}, {24, 11}}, PathPoint::kWallLeft | PathPoint::kWallRight, 1);
+    ASSERT_EQ(down.count({0, 1}), 1u);
+    EXPECT_EQ(down.at({0, 1}).marks, PathPoint::kWallLeft) << "no wall on the right to go on along";
+    EXPECT_TRUE(OfferedSteps(*yeti, {{24, 10}, {24, 11}}, 0, 2).empty()) << "the count binds steps down as well";
+    // A sideways step onto a ledge clears the marks and the count.
+    const auto side = OfferedSteps(*yeti, {{24, 14}}, PathPoint::kWallRight, 1);
+    ASSERT_EQ(side.count({-1, 0}), 1u);
+    EXPECT_EQ(side.at({-1, 0}).marks, 0u);
+    EXPECT_EQ(side.at({-1, 0}).upward, 0);
+
+    // A yeti that cannot climb takes no wall step.
+    yeti->SetClimbSpeed(0);
+    EXPECT_EQ(OfferedSteps(*yeti, {{23, 19}, {24, 19}}, 0, 0).count(up), 0u);
 }
