@@ -359,7 +359,9 @@ void BaseClient::OnRegions(const uint8_t* data, uint32_t size)
     for (int32_t i = 0; i < msg.count; ++i)
     {
         const M::Region& r = msg.regions[static_cast<size_t>(i)];
-        world->AddBackgroundRegion(r.left, r.top, r.right, r.bottom, r.background);
+        // The box from its two corners, whichever way round they came.
+        world->AddBackgroundRegion(std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
+                                   std::max(r.top, r.bottom), r.background);
     }
 }
 

@@ -69,6 +69,8 @@ bool IsLivingDwarf(const Worker* dwarf)
 Golem::Golem(const String& kindName, World* world) : Monster(kindName, world)
 {
     SetTypeCode(kTypeGolem);
+    // Its tree walks it; the creature base's own go-to and wander handling would stop every walk.
+    SetUseGoToHandling(false);
     GetSolidRules().Add(new PassRightsBlockDoor());
     AddTag(HashString("dig_obstacle"));
 }
@@ -142,8 +144,9 @@ void Golem::BuildBehaviour()
                     const CellPos home = FindNearestStandableCell(GetMoveWorld(), CellPos{m_homeCell.x, m_homeCell.y});
                     m_homeCell = vec2i(home.x, home.y);
                 }),
-            std::make_unique<TimeOut>(
-                60.0f, std::make_unique<AIGoto>("AIGoto", this, maker, 0u, [this] { return m_homeCell; })),
+            // The walk ends on the post itself: a search with no arrival rule never finds one.
+            std::make_unique<TimeOut>(60.0f, std::make_unique<AIGoto>("AIGoto", this, maker, PathContainer::kOnGoal,
+                                                                      [this] { return m_homeCell; })),
             std::make_unique<Behaviour::SetState>("", state(GolemState::Deactivating)),
             std::make_unique<Behaviour::StartAni>("deactivation", this, kAnimDeactivation, false)));
     auto deactivating = std::make_unique<MemSequence>(

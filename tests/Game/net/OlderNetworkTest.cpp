@@ -10,6 +10,7 @@
 #include "tests/support/TempDir.h"
 
 #include <algorithm>
+#include <array>
 #include <set>
 
 using namespace oldnettest;
@@ -547,6 +548,35 @@ TEST_F(OlderNetTest, OnlyAFirstChunkOfBlockTypesClearsTheRemapTable)
     // A bad count is dropped.
     chunk(1, 21, 0xB000u);
     EXPECT_EQ(client.GetBlockRemap().size(), 1u);
+}
+
+TEST_F(OlderNetTest, BackgroundRegionsAreBoxesWhicheverWayTheirCornersCame)
+{
+    ActAs(players[0]);
+    MatchClientLink client(hostId);
+    struct Case
+    {
+        const char* what;
+        std::array<float, 4> sent;
+    };
+    const Case cases[] = {
+        {"in order", {0.0f, 5.0f, 10.0f, 20.0f}},
+        {"left and right swapped", {10.0f, 5.0f, 0.0f, 20.0f}},
+        {"top and bottom swapped", {0.0f, 20.0f, 10.0f, 5.0f}},
+        {"both corners swapped", {10.0f, 20.0f, 0.0f, 5.0f}},
+    };
+    for (const Case& c : cases)
+    {
+        world.regions.clear();
+        auto m = Msg(10, 409);
+        for (size_t i = 0; i < 4; ++i)
+            PutF(m, 1 + 4 * i, c.sent[i]);
+        Put32(m, 17, 2);
+        Put32(m, 405, 1);
+        client.Dispatch(10, m.data(), 409, hostId);
+        ASSERT_EQ(world.regions.size(), 1u) << c.what;
+        EXPECT_EQ(world.regions[0], (std::array<float, 5>{0.0f, 5.0f, 10.0f, 20.0f, 2.0f})) << c.what;
+    }
 }
 
 TEST_F(OlderNetTest, TheJoiningEndsSpeedsAndViewsInPlay)

@@ -1,6 +1,6 @@
 // The golem: its states on a set wall clock (dormant, waking, active, home, asleep again), the
-// hidden cell that keeps it asleep, damage only while active with its resistances, its targets
-// and their cool-down, the network state and its record by version.
+// walk back to its post, the hidden cell that keeps it asleep, damage only while active with its
+// resistances, its targets and their cool-down, the network state and its record by version.
 #include "Source/Game/races/Golem.h"
 #include "Source/Game/races/CreatureRecordVersions.h"
 #include "core/FileUtils.h"
@@ -84,6 +84,18 @@ TEST_F(GolemTest, ItWakesForANearDwarfOnTheWallClockAndSleepsAgainWhenNoneIsNear
     EXPECT_EQ(changes[0], Golem::GolemState::ReturningHome);
     EXPECT_EQ(changes[1], Golem::GolemState::Deactivating);
     EXPECT_EQ(changes[2], Golem::GolemState::Dormant);
+}
+
+TEST_F(GolemTest, AGolemAwayFromItsPostWalksThereAndSleepsBeforeItsWalkRunsOut)
+{
+    Golem* golem = MakeGolem(vec2i(9, 6));
+    ASSERT_NE(golem, nullptr);
+    golem->SetHomeCell(vec2i(5, 6));
+    golem->SetGolemState(Golem::GolemState::ReturningHome);
+    // Twenty seconds of frames, well inside the minute the walk may take.
+    Run(*golem, 1200, 1.0f / 60.0f, 16);
+    EXPECT_EQ(golem->AI::GetCell(), vec2i(5, 6)) << "it walked to its post";
+    EXPECT_EQ(golem->GetGolemState(), Golem::GolemState::Dormant) << "and went to sleep there";
 }
 
 TEST_F(GolemTest, AGolemOnAnUnexploredCellNeverWakes)
