@@ -1007,38 +1007,6 @@ TEST_F(FrostlingTest, AClimbIsHeldAgainstTheWallAndGoesOverTheTopAndDownOverTheL
 }
 
 TEST_F(FrostlingTest, AClimbingFrostlingLetsGoWhereTheWallBesideItOrTheLedgeUnderItsStepDownIsGone)
-
-TEST_F(FrostlingTest, AFrostlingEntersCellsByTheWallClimbersRule)
-{
-    // The ground at row 11; a pillar of rock at (8, 8) to (8, 10), its top cell (8, 7); open air
-    // beside it, no rock face anywhere near (9, 6).
-    std::vector<std::string> rows(20, std::string(30, '.'));
-    rows[11] = std::string(30, '#');
-    for (int y = 8; y <= 10; ++y)
-        rows[static_cast<size_t>(y)][8] = '#';
-    Paint(rows);
-    // In the air at (9, 7) just after a sideways step off the pillar's top: the step straight up.
-    auto offersTheStepUp = [](AI& mover) {
-        PathMaker maker(&mover, new PathContainer());
-        Ref<PathPoint> top(new PathPoint(8, 7, nullptr));
-        Ref<PathPoint> air(new PathPoint(9, 7, top.Get()));
-        std::vector<PathPoint*> out;
-        mover.CollectPathNeighbours(out, air.Get(), nullptr, maker);
-        return std::any_of(out.begin(), out.end(), [](const PathPoint* p) { return p->IsAt(9, 6); });
-    };
-    Frostling* frostling = Make(vec2i(6, 10));
-    frostling->SetClimbSpeed(45);
-    Monster* other = Other(vec2i(6, 10), 0x8C01, IEnemyBase::kClanOther);
-    other->SetClimbSpeed(45);
-    EXPECT_TRUE(offersTheStepUp(*frostling));
-    EXPECT_FALSE(offersTheStepUp(*other)) << "another monster finds no hold there";
-    frostling->SetClimbSpeed(0);
-    EXPECT_FALSE(offersTheStepUp(*frostling)) << "nothing without a climbing speed";
-    delete other;
-    delete frostling;
-}
-
-TEST_F(FrostlingTest, AClimbOverTheTopAndAStepDownOverALedgePlayTheirFinishingAnimationsToTheEnd)
 {
     struct Case
     {
@@ -1191,4 +1159,34 @@ TEST_F(FrostlingTest, AFrozenIdleKeepsTheAnimationThatPlays)
         EXPECT_EQ(frostling->GetAnimationIndex(), freeze ? Frostling::kAnimClimb : AI::kAnimStop);
         delete frostling;
     }
+}
+
+TEST_F(FrostlingTest, AFrostlingEntersCellsByTheWallClimbersRule)
+{
+    // The ground at row 11; a pillar of rock at (8, 8) to (8, 10), its top cell (8, 7); open air
+    // beside it, no rock face anywhere near (9, 6).
+    std::vector<std::string> rows(20, std::string(30, '.'));
+    rows[11] = std::string(30, '#');
+    for (int y = 8; y <= 10; ++y)
+        rows[static_cast<size_t>(y)][8] = '#';
+    Paint(rows);
+    // In the air at (9, 7) just after a sideways step off the pillar's top: the step straight up.
+    auto offersTheStepUp = [](AI& mover) {
+        PathMaker maker(&mover, new PathContainer());
+        Ref<PathPoint> top(new PathPoint(8, 7, nullptr));
+        Ref<PathPoint> air(new PathPoint(9, 7, top.Get()));
+        std::vector<PathPoint*> out;
+        mover.CollectPathNeighbours(out, air.Get(), nullptr, maker);
+        return std::any_of(out.begin(), out.end(), [](const PathPoint* p) { return p->IsAt(9, 6); });
+    };
+    Frostling* frostling = Make(vec2i(6, 10));
+    frostling->SetClimbSpeed(45);
+    Monster* other = Other(vec2i(6, 10), 0x8C01, IEnemyBase::kClanOther);
+    other->SetClimbSpeed(45);
+    EXPECT_TRUE(offersTheStepUp(*frostling));
+    EXPECT_FALSE(offersTheStepUp(*other)) << "another monster finds no hold there";
+    frostling->SetClimbSpeed(0);
+    EXPECT_FALSE(offersTheStepUp(*frostling)) << "nothing without a climbing speed";
+    delete other;
+    delete frostling;
 }
