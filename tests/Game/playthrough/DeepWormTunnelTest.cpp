@@ -1,5 +1,6 @@
 // A digging worm tunnelling deep under the colony, and a restart keeps it: the first run starts a
-// world of a planet as the custom game starts it (the deep planet, or greenvale), gives the colony
+// world of a planet as the custom game starts it (the deep planet, or greenvale) or plays the first
+// campaign level the game starts on, gives the colony
 // the worms' level and breaks one block of a pocket of soft earth deep in the rock, far from the
 // start, as a dwarf's digging would. The home's worm spawner places a worm
 // in that cell at its next look; the worm eats its way through the pocket's unexplored earth, counts
@@ -84,7 +85,8 @@ std::string WormLine(const DigWorm& worm)
 class DeepWormApp : public playsupport::SeededApp
 {
 public:
-    DeepWormApp(int phase, const char* planet) : SeededApp(kSeed), m_phase(phase), m_planet(planet)
+    // A null planet plays the world the game starts on: the first campaign level.
+    DeepWormApp(int phase, const char* planet) : SeededApp(kSeed), m_phase(phase), m_planet(planet ? planet : "")
     {
         SetAnswersStartMenu(phase != 2);
     }
@@ -114,7 +116,8 @@ private:
         }
         if (!m_started)
         {
-            StartWorld(game, m_planet);
+            if (!m_planet.empty())
+                StartWorld(game, m_planet);
             m_started = true;
             return;
         }
@@ -269,5 +272,11 @@ TEST(DeepWormTunnel, AWormComesIntoAPocketOfEarthTunnelsThroughItSlimesItsTrackA
 TEST(DeepWormTunnel, AWormTunnelsAPocketOfEarthUnderTheColonyOfAGreenvaleWorld)
 {
     ExpectAWormTunnelsAndIsKept("greenvale");
+}
+
+// The campaign's levels hold such pockets too: a worm tunnels under the colony of the first level.
+TEST(DeepWormTunnel, AWormTunnelsAPocketOfEarthUnderTheColonyOfTheFirstCampaignLevel)
+{
+    ExpectAWormTunnelsAndIsKept(nullptr);
 }
 } // namespace deepworm

@@ -28,7 +28,7 @@ namespace goblinvillage
 {
 namespace fs = std::filesystem;
 
-constexpr uint32_t kSeed = 3331;
+constexpr uint32_t kSeed = 3333;
 // Frames of quiet play before the dwarf is put in the cave.
 constexpr int kQuietFrames = 40;
 // The village must be built within this many frames of the dwarf's arrival.

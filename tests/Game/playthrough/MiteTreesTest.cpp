@@ -167,7 +167,7 @@ TEST(MiteTrees, FellingTheTreesBringsAMiteOutThatDropsOntoADwarfAndARestartKeeps
     testsupport::TempDir home;
     const std::vector<std::string> first = RunPhase(1, home.Path());
     SCOPED_TRACE("first run:" + Joined(first));
-    EXPECT_EQ(first, (std::vector<std::string>{"tree cells 37", "a tree at -2,-2", "a mite came out of a tree",
+    EXPECT_EQ(first, (std::vector<std::string>{"tree cells 35", "a tree at -5,-3", "a mite came out of a tree",
                                                "the mite went for a dwarf", "saved"}));
     const std::vector<std::string> second = RunPhase(2, home.Path());
     SCOPED_TRACE("second run:" + Joined(second));

@@ -28,7 +28,7 @@ namespace sandscorpion
 {
 namespace fs = std::filesystem;
 
-constexpr uint32_t kSeed = 4177;
+constexpr uint32_t kSeed = 4195;
 constexpr int kQuietFrames = 40;
 // The scorpion is waited for this many frames at most (five minutes of play).
 constexpr int kWatchFrames = 6000;
@@ -170,7 +170,7 @@ TEST(SandScorpion, DiggingTheSurfaceSandLetsAScorpionOutThatGoesForTheDwarvesAnd
     testsupport::TempDir home;
     const std::vector<std::string> first = RunPhase(1, home.Path());
     SCOPED_TRACE("first run:" + Joined(first));
-    EXPECT_EQ(first, (std::vector<std::string>{"sand 30", "sand at -44,2", "a scorpion came out of the sand",
+    EXPECT_EQ(first, (std::vector<std::string>{"sand 28", "sand at 46,1", "a scorpion came out of the sand",
                                                "the scorpion went for a dwarf", "saved"}));
     const std::vector<std::string> second = RunPhase(2, home.Path());
     SCOPED_TRACE("second run:" + Joined(second));

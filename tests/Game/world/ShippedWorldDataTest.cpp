@@ -8,6 +8,7 @@
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/races/BeetleHiveRegistry.h"
+#include "Source/Game/races/DigWormSpawner.h"
 #include "Source/Game/races/YetiNew.h"
 #include "Source/Game/render/Backgrounds.h"
 #include "Source/Game/render/Border.h"
@@ -1022,4 +1023,46 @@ TEST_F(ShippedWorldDataTest, TheBeetleModesLevelsHoldTheHivesAndTheWarLevelItsAr
     }
     NetworkHelper::SetGameNetworkMode(0);
     BeetleHiveRegistry::Reset();
+}
+
+// The rock under the campaign levels and the custom world holds pockets of soft earth below the
+// depth where the home's digging worms come (its spawner's "depth" in data/items.xml) and above
+// the deepest rows they keep out of: the only ground a worm tunnels through there. A pocket is an
+// unexplored earth cell with at least 12 earth cells in the 7 by 7 box around it.
+TEST_F(ShippedWorldDataTest, TheGreenvaleLevelsHoldPocketsOfEarthWhereTheWormsTunnel)
+{
+    RunLoadingStages();
+    constexpr int32_t kWormDepth = 15;
+    const int32_t earth = Block("dirt1").id;
+    for (const char* file : {"levels/1.xml", "levels/2.xml", "levels/3.xml", "levels/4.xml", "levels/default.xml"})
+    {
+        SCOPED_TRACE(file);
+        world.ClearContents();
+        world.SetGameWorld(true);
+        new LevelConfig(String(file));
+        LevelGenerator generator;
+        generator.SetSeed(5);
+        int32_t status = 0;
+        ASSERT_TRUE(generator.Generate(&world, file, status));
+        const auto isEarth = [&](int32_t x, int32_t y) { return world.GetFrontBlockIndex(x, y) == earth; };
+        const int32_t top = world.GetHorizonRow() + kWormDepth;
+        const int32_t bottom =
+            static_cast<int32_t>(DigWormSpawner::kDeepestShare * static_cast<float>(world.GetHeight()));
+        int32_t pockets = 0;
+        for (int32_t y = top + 3; y <= bottom - 3; ++y)
+            for (int32_t x = 3; x < world.GetWidth() - 3; ++x)
+            {
+                if (!isEarth(x, y) || !world.IsCellHidden(x, y))
+                    continue;
+                int32_t around = 0;
+                for (int32_t j = -3; j <= 3; ++j)
+                    for (int32_t i = -3; i <= 3; ++i)
+                        around += (i != 0 || j != 0) && isEarth(x + i, y + j) ? 1 : 0;
+                pockets += around >= 12 ? 1 : 0;
+            }
+        EXPECT_GE(pockets, 1) << "no pocket of earth between rows " << top << " and " << bottom;
+        LevelConfig::ReleaseInstance();
+        LevelPrism::ReleaseInstance();
+        delete GameObjectManager::InstanceIfExists();
+    }
 }
