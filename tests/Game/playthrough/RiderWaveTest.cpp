@@ -24,7 +24,7 @@ namespace riderwave
 {
 namespace fs = std::filesystem;
 
-constexpr uint32_t kSeed = 4201;
+constexpr uint32_t kSeed = 4224;
 // Frames of day play before the wave is called.
 constexpr int kDayFrames = 100;
 // The rider must come within this many frames of the call, and leap within this many more.

@@ -38,11 +38,14 @@ constexpr int kQuietFrames = 40;
 // The nest is waited for this many frames at most (three minutes of play).
 constexpr int kWatchFrames = 3600;
 
+// The rats out in the world: those still held in unexplored rock elsewhere (a cellar's) are not
+// the room's.
 std::vector<Rat*> LivingRats()
 {
     std::vector<Rat*> found;
     for (GameObject* object : GameObjectManager::Instance()->GetObjects())
-        if (auto* rat = dynamic_cast<Rat*>(object); rat && !rat->IsDestroyed() && !rat->IsDead())
+        if (auto* rat = dynamic_cast<Rat*>(object);
+            rat && !rat->IsDestroyed() && !rat->IsDead() && rat->IsActiveInHierarchy())
             found.push_back(rat);
     return found;
 }

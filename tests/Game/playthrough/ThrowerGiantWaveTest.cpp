@@ -26,7 +26,7 @@ namespace throwergiant
 {
 namespace fs = std::filesystem;
 
-constexpr uint32_t kSeed = 4177;
+constexpr uint32_t kSeed = 4236;
 // Frames of day play before the wave is called.
 constexpr int kDayFrames = 100;
 // The giant must come within this many frames of the call, and is watched this many more.

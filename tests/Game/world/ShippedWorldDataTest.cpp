@@ -321,7 +321,8 @@ TEST_F(ShippedWorldDataTest, WritesTheStartAreaWhenAsked)
 
 // The hand-made areas the level generator may paste into a new world: (file, width, height,
 // required, grotto, height range in percent, the one planet it is bound to: every planet when
-// null, the item standing on the floor in the middle: none when null).
+// null, the item standing on the floor in the middle: none when null, solid, rats: the generator
+// fills the area with rats that wait until their cell is explored).
 struct ShippedArea
 {
     const char* file;
@@ -332,9 +333,11 @@ struct ShippedArea
     const char* item = nullptr;
     // Solid rock through and through, the item buried in the middle: nothing is open inside.
     bool solid = false;
+    bool rats = false;
 };
 constexpr ShippedArea kShippedAreas[] = {
-    {"cellar.map", 12, 7, false, false, 10.0f, 60.0f},
+    // A forgotten cellar, where rats live.
+    {"cellar.map", 12, 7, false, false, 10.0f, 60.0f, nullptr, nullptr, false, true},
     {"den.map", 9, 6, false, true, 30.0f, 80.0f},
     {"vault.map", 10, 8, true, false, 40.0f, 70.0f},
     {"greenvale_store.map", 8, 6, false, false, 20.0f, 50.0f, "greenvale"},
@@ -383,7 +386,9 @@ TEST_F(ShippedWorldDataTest, WritesTheHandMadeAreasWhenAsked)
         vars.Set(HashString("height_range"), SimpleVariant(vec2f(a.rangeTop, a.rangeBottom)));
         vars.Set(HashString("min_radius_from_start"), SimpleVariant(int32_t(25)));
         if (a.grotto)
-            vars.Set(HashString("grotto"), SimpleVariant(true));
+            vars.Set(HashString(LevelGenerator::kGrottoVariable), SimpleVariant(true));
+        if (a.rats)
+            vars.Set(HashString(LevelGenerator::kRatsVariable), SimpleVariant(true));
         if (a.item)
         {
             // The marker is stored as itself: a world in play turns it into its creature.
@@ -833,6 +838,9 @@ TEST_F(ShippedWorldDataTest, TheHandMadeAreasLoadWithTheirVariables)
         EXPECT_TRUE(header.GetVariables().Get(HashString("ready")).AsBool(false)) << path;
         EXPECT_EQ(header.GetVariables().Get(HashString("required")).AsBool(false), a.required) << path;
         EXPECT_EQ(header.GetVariables().Get(HashString("height_range")).AsVec2f(), vec2f(a.rangeTop, a.rangeBottom));
+        EXPECT_EQ(header.GetVariables().Get(HashString(LevelGenerator::kGrottoVariable)).AsBool(false), a.grotto)
+            << path;
+        EXPECT_EQ(header.GetVariables().Get(HashString(LevelGenerator::kRatsVariable)).AsBool(false), a.rats) << path;
         if (a.planet)
         {
             EXPECT_TRUE(
