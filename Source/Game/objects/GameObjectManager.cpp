@@ -744,9 +744,14 @@ void GameObjectManager::RelinkParents()
 {
     std::unordered_map<int32_t, GameObject*> byId;
     byId.reserve(m_objects.size());
-    // An object on its way out adopts no child: the loaded object of the same id does.
+    // An object on its way out adopts no child: the loaded object of the same id does. Nor does
+    // an object made in this session before the file was read (a scene singleton, say), which may
+    // have drawn an id the file gives one of its own objects: the saved parent ids name the file's.
     for (GameObject* object : m_objects)
-        if (!object->IsDestroyed())
+        if (!object->IsDestroyed() && object->IsLoadedFromSave())
+            byId.emplace(object->GetTransform()->GetId(), object);
+    for (GameObject* object : m_objects)
+        if (!object->IsDestroyed() && !object->IsLoadedFromSave())
             byId.emplace(object->GetTransform()->GetId(), object);
     for (size_t i = 0; i < m_objects.size(); ++i)
     {

@@ -352,6 +352,38 @@ TEST_F(ObjectRecordsTest, ALoadedChildTakesTheLoadedParentNotADestroyedObjectOfI
     EXPECT_EQ(childAgain->GetTransform()->GetParent(), parentAgain->GetTransform());
 }
 
+// A section read into a scene where an object made before the read (a singleton of the new
+// session, not saved) drew the id of a loaded parent: the loaded child hangs below the loaded
+// parent, and the other object keeps no child of the file's.
+TEST_F(ObjectRecordsTest, ALoadedChildTakesTheLoadedParentNotAnObjectMadeBeforeTheReadWithItsId)
+{
+    auto* parent = new SaveableGameObject();
+    parent->SetName("parent");
+    auto* child = new SaveableGameObject();
+    child->SetName("child");
+    child->GetTransform()->SetParent(parent->GetTransform());
+    m_manager->Update(0.0f);
+    const int32_t parentId = parent->GetTransform()->GetId();
+    const std::vector<uint8_t> saved = Save();
+
+    delete m_manager;
+    m_manager = new GameObjectManager();
+    auto* early = new GameObject("early", true, false);
+    early->GetTransform()->SetId(parentId);
+    m_manager->FlushPending();
+    MemoryByteStream in(saved);
+    ASSERT_TRUE(m_manager->LoadState(in));
+    GameObject* parentAgain = Only("parent");
+    GameObject* childAgain = Only("child");
+    ASSERT_NE(parentAgain, nullptr);
+    ASSERT_NE(childAgain, nullptr);
+    EXPECT_EQ(childAgain->GetTransform()->GetParent(), parentAgain->GetTransform());
+    EXPECT_TRUE(early->GetTransform()->GetChildren().empty());
+    m_manager->Update(0.0f);
+    EXPECT_EQ(Only("early"), early);
+    EXPECT_EQ(childAgain->GetTransform()->GetParent(), parentAgain->GetTransform());
+}
+
 TEST_F(ObjectRecordsTest, AnObjectThatIsNotUpdatableWritesAnEmptyIdentityFrame)
 {
     std::unique_ptr<GameObject> marker(new GameObject("marker", false, false));
