@@ -498,7 +498,7 @@ public:
                            static_cast<int32_t>(static_cast<uint32_t>(id >> 32))};
         if (!trees || !world->IsInside(cell))
             return;
-        // A trunk cell may hold one of its tree's column parts: the tree is the part's base.
+        // A trunk cell may hold one of its tree's column blocks: the tree is that block's base type.
         const BlockType* type = world->GetFrontBlock(cell.x, cell.y);
         int32_t top = 0;
         int32_t bottom = 0;

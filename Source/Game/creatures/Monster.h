@@ -166,6 +166,9 @@ protected:
 
 private:
     bool IsBlockedHere(int32_t x, int32_t y) const;
+    // Walks the run of path points in the column from index on (index ends at the first point
+    // past it): false where the wall on the given side stops beside a point that is not the run's last.
+    bool WallGoesOnBesideColumnRun(const PathContainer& path, int32_t column, int32_t direction, int32_t& index) const;
 
     static inline float s_streakTimer = kStreakWindow;
     static inline int32_t s_streakKills = 0;

@@ -6,9 +6,20 @@
 #include "Source/Game/ai/PathContainer.h"
 #include "Source/Game/ai/PathPoint.h"
 
-#include <vector>
-
 bool Monster::IsBlockedHere(int32_t x, int32_t y) const { return IsCellBlocked(x, y, false, GetCell()); }
+
+bool Monster::WallGoesOnBesideColumnRun(const PathContainer& path, int32_t column, int32_t direction,
+                                        int32_t& index) const
+{
+    for (const PathPoint* point = path.GetPointAt(index); point && point->x == column; ++index)
+    {
+        const PathPoint* next = path.GetPointAt(index + 1);
+        if (next && next->x == column && !IsBlockedHere(point->x + direction, point->y))
+            return false;
+        point = next;
+    }
+    return true;
+}
 
 bool Monster::CanClimbColumn(int32_t direction) const
 {
@@ -24,12 +35,8 @@ bool Monster::CanClimbColumn(int32_t direction) const
         return false;
     // The run of points in the mob's column: the wall must go on beside each but the last.
     int32_t i = index;
-    std::vector<vec2i> run;
-    for (const PathPoint* point = path->GetPointAt(i); point && point->x == own.x; point = path->GetPointAt(++i))
-        run.push_back(point->Cell());
-    for (size_t k = 0; k + 1 < run.size(); ++k)
-        if (!IsBlockedHere(run[k].x + direction, run[k].y))
-            return false;
+    if (!WallGoesOnBesideColumnRun(*path, own.x, direction, i))
+        return false;
     const PathPoint* beyond = path->GetPointAt(i);
     return beyond && (beyond->x - own.x) * direction > 0;
 }
@@ -51,14 +58,7 @@ bool Monster::CanClimbDownColumn(int32_t direction) const
     if (!after)
         return true;
     int32_t i = index + 1;
-    const int32_t column = after->x;
-    std::vector<vec2i> run;
-    for (const PathPoint* point = after; point && point->x == column; point = path->GetPointAt(++i))
-        run.push_back(point->Cell());
-    for (size_t k = 0; k + 1 < run.size(); ++k)
-        if (!IsBlockedHere(run[k].x + direction, run[k].y))
-            return false;
-    return true;
+    return WallGoesOnBesideColumnRun(*path, after->x, direction, i);
 }
 
 void Monster::ClassifyClimbStep(const vec2i& cell, const vec2i& from, PathPoint* node) const

@@ -155,7 +155,7 @@ TEST_F(GameHlkServerHostTest, TheHostsTreesBecomeAJoinedWorldsTreesWhereTheirTru
         if (type && type->GetBase() && type->GetBase()->id == oak)
             pillar = type->id;
     ASSERT_TRUE(oak >= 0 && pillar >= 0);
-    // A trunk three cells tall at column 1 (its lowest cell a column part), one cell at column 3.
+    // A trunk three cells tall at column 1 (its lowest cell a column block), one cell at column 3.
     world->GetCell(1, 3)->front = static_cast<int16_t>(pillar);
     world->GetCell(1, 2)->front = static_cast<int16_t>(oak);
     world->GetCell(1, 1)->front = static_cast<int16_t>(oak);

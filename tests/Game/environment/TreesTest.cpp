@@ -85,7 +85,7 @@ protected:
         WorldDataTest::TearDown();
     }
     int32_t Index(const char* name) const { return world.FindBlockTypeIndex(HashString(name)); }
-    // Whether the cell's front block is the tree type or one of its column parts.
+    // Whether the cell's front block is the tree type or one of its column blocks.
     bool OfTree(int32_t x, int32_t y, int32_t blockIndex) const
     {
         const BlockType* front = world.GetFrontBlock(x, y);
