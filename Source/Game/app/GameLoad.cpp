@@ -148,9 +148,10 @@ bool Game::LoadGame(const std::string& path)
         previous->DeleteWorkers();
     CreateLoadedWorldManagers();
     // The third layer of blocks is drawn by a behaviour of its own, which a world made by the
-    // generator has already. Made here, before the saved objects are read, it takes no id of
-    // theirs: the object section puts the next id back to the saved one, so that a loaded world
-    // saved again unchanged gives the same file.
+    // generator has already. Made here, before the saved objects are read, it may draw an id that
+    // one of theirs holds too (a new process counts ids from the start): the saved children name
+    // the saved parents, which the object section prefers, and it puts the next id back to the
+    // saved one, so that a loaded world saved again unchanged gives the same file.
     GameObjectManager::Instance()->GetOrCreateSingleton(new BackgroundBlocksRender(), String(), false);
     // The dwarf spawner plans again from the dwarves the file brings.
     DwarfSpawner::StartInScene();
