@@ -1,5 +1,6 @@
 // The digging worm: its fresh body and skins, growth and its scaling, bites by distance, leaving by
-// revisits, the tunnel refilled behind the tail, turning and the widening range, death, and its
+// revisits, the tunnel refilled behind the tail, turning and the widening range, death with its
+// loot and its curl on every segment, and its
 // record with older names and short streams.
 #include "Source/Game/races/DigWorm.h"
 #include "Source/Game/hud/TargetUIBehaviour.h"
@@ -7,6 +8,8 @@
 #include "Source/Game/objects/Transform.h"
 #include "Source/Game/races/WormSlimeRenderer.h"
 #include "Source/Game/render/Frustum.h"
+#include "Source/Game/render/SpineAnimationEntity.h"
+#include "Source/Game/render/SpineAnimator.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/WorldCell.h"
 #include "core/Random.h"
@@ -28,7 +31,19 @@ const char* kWormDefinitions = R"(
         <base_length value="5"/><max_length value="10"/><habitat_radius value="20"/>
         <go_away_process value="50"/><enrichment_chance value="1"/><dig_speed value="40"/>
         <head_skin value="h1"/><body_skin value="b1,b2"/><tail_skin value="t1"/></params></creature>
+    <creature name="worm_loot"><params><ai value="DigWorm"/><healt value="100"/><base_length value="5"/>
+        <habitat_radius value="20"/><spine value="worm"/><resources value="bone-1"/></params>
+        <animations><anim name="move" ani="crawl"/><anim name="die" ani="curl"/></animations></creature>
     <creature name="stub"><params><ai value="TestMob"/><healt value="50"/></params></creature>)";
+
+// A segment skeleton with the two animations the worm plays.
+const char* const kWormJson = R"({
+  "bones": [{"name": "root"}],
+  "animations": [
+    {"name": "crawl", "bones": [{"bone": "root", "rotate": [{"time": 0, "angle": 0}, {"time": 1, "angle": 0}]}]},
+    {"name": "curl", "bones": [{"bone": "root", "rotate": [{"time": 0, "angle": 0}, {"time": 1, "angle": 0}]}]}
+  ]
+})";
 
 class DigWormTest : public MobWorldTest
 {
@@ -42,12 +57,20 @@ protected:
         Random::Seed(7);
         // 30 by 30 cells: the horizon is row 15, so the worm may tunnel from row 20 down.
         Paint(std::vector<std::string>(30, std::string(30, '.')));
+        dir.Write("data/SpineAnimations.xml", R"(<animations><worm path="spine/worm" json="worm.json"/></animations>)");
+        dir.Write("spine/worm/worm.json", kWormJson);
+        SpineAnimator::Instance();
         Creatures(kWormDefinitions);
     }
-    DigWorm* Worm(const vec2i& cell = vec2i(10, 24))
+    void TearDown() override
+    {
+        MobWorldTest::TearDown();
+        SpineAnimator::ReleaseInstance();
+    }
+    DigWorm* Worm(const vec2i& cell = vec2i(10, 24), const char* kind = "worm_dig")
     {
         GameObject* object = nullptr;
-        MonstersManager::Instance()->CreateCreature(String("worm_dig"), cell, true, &object);
+        MonstersManager::Instance()->CreateCreature(String(kind), cell, true, &object);
         // The second frame wakes the slime overlay the worm made.
         Step(0.0f);
         Step(0.0f);
@@ -232,6 +255,26 @@ TEST_F(DigWormTest, ALeavingWormIsUnattackableAndGoneWithinFiveSeconds)
     for (int i = 0; i < 30 && !DigWorm::GetLiveWorms().empty(); ++i)
         Step(0.1f);
     EXPECT_TRUE(DigWorm::GetLiveWorms().empty());
+}
+
+TEST_F(DigWormTest, AKilledWormDropsItsLootOncePerSegmentAndCurlsEverySegment)
+{
+    DigWorm* worm = Worm(vec2i(10, 24), "worm_loot");
+    ASSERT_NE(worm, nullptr);
+    ASSERT_EQ(worm->GetSegments().size(), 5u);
+    for (const DigWorm::Segment& segment : worm->GetSegments())
+        ASSERT_NE(segment.skeleton, nullptr);
+    const size_t before = world.GetDroppedEntities().size();
+    worm->SetHealt(0.0f);
+    Step(0.1f);
+    EXPECT_EQ(world.GetDroppedEntities().size() - before, 5u) << "one drop a segment";
+    for (const DigWorm::Segment& segment : worm->GetSegments())
+        EXPECT_EQ(segment.skeleton->GetCurrentAnimationName(), String("curl"));
+    // Only the first frame of its death drops anything.
+    Step(0.1f);
+    Step(0.1f);
+    EXPECT_EQ(world.GetDroppedEntities().size() - before, 5u);
+    EXPECT_FALSE(worm->IsAlive());
 }
 
 TEST_F(DigWormTest, DugDirtIsRefilledAndSlimedOnceTheTailPassesIt)
