@@ -1,6 +1,7 @@
 // The yeti: its identity captive and freed, freeing on normal and "pvp" levels, the release and
-// "you_free", cages with and without skins, the collect order, delivery and its throttle, death with
-// cargo, the dig search and its messages, thinking, and the save and network records.
+// "you_free", cages with and without skins and the liberator counted where the yeti is driven, the
+// collect order, delivery and its throttle, death with cargo, the dig search and its messages,
+// thinking, and the save and network records.
 #include "Source/Game/races/YetiNew.h"
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/AI_TaskDig.h"
@@ -22,8 +23,10 @@
 #include "Source/Game/objects/Transform.h"
 #include "Source/Game/render/MaskSprite.h"
 #include "Source/Game/render/SpineAnimationEntity.h"
+#include "Source/Game/saves/StoreAchievements.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/world/WorldCell.h"
+#include "Tarnex/libs/store/StoreClient.h"
 #include "core/FileUtils.h"
 #include "core/Random.h"
 #include "core/SaveVersion.h"
@@ -596,6 +599,72 @@ TEST_F(YetiNewTest, InANetworkGameTheLiberatorsMachineTakesOverAnotherMachinesYe
     EXPECT_TRUE(owner) << "message 52 tells the others";
     GameSession::SetSource(nullptr);
     NetworkHelper::GetSentMessages().clear();
+}
+
+TEST_F(YetiNewTest, AnOpenedCageCountsTheLiberatorOnlyOnTheMachineThatDrivesTheYeti)
+{
+    Store::Init();
+    StoreAchievements::Init(nullptr);
+    Store::RunCallbacks(); // the user's statistics arrive
+    const auto liberated = [] {
+        int32_t value = 0;
+        Store::Backend()->GetStat(Store::GetCurrentUser(), "stat_ach_liberator", value);
+        return value;
+    };
+    struct Case
+    {
+        bool network, dwarfOfAnotherMachine;
+        int32_t counted;
+        bool replica;
+        const char* what;
+    };
+    const Case cases[] = {
+        {false, false, 1, false, "a dwarf of this game opens the cage"},
+        {true, false, 1, false, "a network game, this machine's dwarf"},
+        {true, true, 0, true, "another machine's dwarf: that machine drives the yeti and counts it"},
+        {false, true, 1, false, "outside a network game no machine takes it over"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        NetworkGame network;
+        GameSession::SetSource(c.network ? &network : nullptr);
+        NetworkHelper::GetSentMessages().clear();
+        auto* dwarf = new Monster(String("dwarfish"), &world);
+        dwarf->LoadParams();
+        dwarf->SetTypeCode(1);
+        dwarf->SetCell(21, 19);
+        dwarf->SetOwnerPlayerIndex(4);
+        dwarf->SetNetworkReplica(c.dwarfOfAnotherMachine);
+        EnemyManager::Instance()->AddActive(dwarf);
+        YetiNew* yeti = MakeYeti(vec2i(20, 19), "yeti_skins");
+        ASSERT_NE(yeti, nullptr);
+        yeti->SetCaged(true);
+        yeti->Update(0.0f);
+        ASSERT_EQ(yeti->GetFreedState(), 0);
+        const int32_t before = liberated();
+        yeti->SetCaged(false);
+        yeti->Update(0.0f);
+        EXPECT_EQ(yeti->GetFreedState(), 1);
+        EXPECT_EQ(liberated() - before, c.counted);
+        EXPECT_EQ(yeti->IsNetworkReplica(), c.replica);
+        bool owner = false;
+        for (const NetworkHelper::SentMessage& sent : NetworkHelper::GetSentMessages())
+            if (!sent.bytes.empty() && sent.bytes[0] == YetiNew::kOwnerMessage)
+            {
+                owner = true;
+                ASSERT_EQ(sent.bytes.size(), YetiNew::kOwnerMessageSize);
+                int32_t player = 0;
+                std::memcpy(&player, sent.bytes.data() + 9, 4);
+                EXPECT_EQ(player, 4) << "the owner of the dwarf who opened it";
+            }
+        EXPECT_EQ(owner, c.replica);
+        EnemyManager::Instance()->RemoveActive(dwarf);
+        GameSession::SetSource(nullptr);
+    }
+    NetworkHelper::GetSentMessages().clear();
+    StoreAchievements::Shutdown();
+    Store::Shutdown();
 }
 
 TEST_F(YetiNewTest, ClimbingUpAndDownFollowsTheWallBesideThePath)
