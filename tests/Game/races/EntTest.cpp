@@ -18,6 +18,7 @@
 #include "core/IArguments.h"
 #include "core/Random.h"
 #include "tests/Game/creatures/MobTestSupport.h"
+#include "tests/support/CoreLogCapture.h"
 #include "tests/support/MemoryByteStream.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +40,7 @@ const char* kEntDefinitions = R"(
         <arrow_resist value="0.5"/><ally_count value="4"/></params></creature>
     <creature name="wide"><params><ai value="Ent"/><ally_count value="2.4|5.5"/><arrow_resist value="2.9"/>
         <attack_distance value="3"/><ally_chance value="1"/></params></creature>
+    <creature name="brittle"><params><ai value="Ent"/><arrow_resist value="0.3"/></params></creature>
     <creature name="stub"><params><ai value="TestMob"/><healt value="50"/></params></creature>
     <creature name="sprite"><params><ai value="Ent"/><spine value="ent"/><ally value="stub"/></params>
         <animation_states><state name="idle" ani="idle" loop="true"/><state name="move" ani="move" loop="true"/>
@@ -168,6 +170,21 @@ TEST_F(EntTest, MissilesAreDividedByTheResistAndAnyHitAngersIt)
         EXPECT_EQ(ent->GetState(), Ent::State::Aggressive);
         EXPECT_EQ(ent->GetHostility(), IEnemyBase::kHostile);
     }
+}
+
+TEST_F(EntTest, AResistThatWouldTruncateToZeroTakesMissilesInFullAndIsReportedOnce)
+{
+    testsupport::CoreLogCapture log;
+    for (int i = 0; i < 3; ++i)
+    {
+        Ent* ent = MakeEnt("brittle");
+        ASSERT_NE(ent, nullptr);
+        EXPECT_EQ(ent->GetArrowResist(), 1);
+        const float before = ent->GetHealt();
+        ent->ApplyDamage(nullptr, 4.0f, Ent::kMissileDamage);
+        EXPECT_FLOAT_EQ(before - ent->GetHealt(), 4.0f);
+    }
+    EXPECT_EQ(log.Containing("\"brittle\"").size(), 1u) << "one line for the kind, not one an ent";
 }
 
 TEST_F(EntTest, LooksForDwarvesOnlyInsideItsHabitat)
