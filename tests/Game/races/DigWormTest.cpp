@@ -1,6 +1,6 @@
 // The digging worm: its fresh body and skins, growth and its scaling, bites by distance, leaving by
 // revisits, the tunnel refilled behind the tail, turning and the widening range, death with its
-// loot and its curl on every segment, and its
+// loot and its curl on every segment, the body drawn only in the view, and its
 // record with older names and short streams.
 #include "Source/Game/races/DigWorm.h"
 #include "Source/Game/hud/TargetUIBehaviour.h"
@@ -8,6 +8,8 @@
 #include "Source/Game/objects/Transform.h"
 #include "Source/Game/races/WormSlimeRenderer.h"
 #include "Source/Game/render/Frustum.h"
+#include "Source/Game/render/IRenderWorld.h"
+#include "Source/Game/render/Scale.h"
 #include "Source/Game/render/SpineAnimationEntity.h"
 #include "Source/Game/render/SpineAnimator.h"
 #include "Source/Game/world/BlockType.h"
@@ -19,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 
 using namespace mobtest;
@@ -275,6 +278,57 @@ TEST_F(DigWormTest, AKilledWormDropsItsLootOncePerSegmentAndCurlsEverySegment)
     Step(0.1f);
     EXPECT_EQ(world.GetDroppedEntities().size() - before, 5u);
     EXPECT_FALSE(worm->IsAlive());
+}
+
+TEST_F(DigWormTest, OnlySegmentsInTheViewAndOutsideHiddenCellsAreDrawnAndNoneWhenZoomedFarOut)
+{
+    static World* s_shown = nullptr;
+    s_shown = &world;
+    IRenderWorld::SetCurrentSource([]() -> IRenderWorld* { return s_shown; });
+    // A view of 600 by 600 units over columns 5-14 and rows 20-29; a segment is drawn within one
+    // cell of it.
+    world.SetScreenSize(600, 600);
+    world.UpdateView();
+    world.SetCameraOffset(-300.0f, -1200.0f);
+    DigWorm* worm = Worm(vec2i(10, 24), "worm_loot");
+    ASSERT_NE(worm, nullptr);
+    ASSERT_EQ(worm->GetSegments().size(), 5u);
+    Frustum::Instance();
+    struct Case
+    {
+        vec2i cell;
+        bool drawn;
+        const char* what;
+    };
+    const Case cases[] = {{vec2i(10, 24), true, "the head in the view"},
+                          {vec2i(15, 24), true, "within a cell beyond the view's edge"},
+                          {vec2i(12, 24), false, "in a hidden cell"},
+                          {vec2i(20, 24), false, "far outside the view"},
+                          {vec2i(10, 18), false, "two rows above the view"}};
+    for (size_t i = 0; i < std::size(cases); ++i)
+        worm->GetSegments()[i].position = vec2f((static_cast<float>(cases[i].cell.x) + 0.5f) * 60.0f,
+                                                (static_cast<float>(cases[i].cell.y) + 0.5f) * 60.0f);
+    // The painted ground is still unexplored: the view's cells are uncovered but one.
+    for (int32_t y = 15; y < 30; ++y)
+        for (int32_t x = 0; x < 30; ++x)
+            world.GetCell(x, y)->flags &= static_cast<uint16_t>(~CellFlags::kHidden);
+    world.GetCell(12, 24)->flags |= CellFlags::kHidden;
+
+    // Zoomed far out nothing of the body is drawn.
+    Scale* scale = Scale::Instance();
+    scale->SetIndex(Scale::kLiveZoomIndex);
+    scale->SetZoomEntry(Scale::kLiveZoomIndex, 0.3f);
+    worm->DrawSegments();
+    for (const DigWorm::Segment& segment : worm->GetSegments())
+        EXPECT_EQ(segment.skeleton->GetDrawCount(), 0);
+    Scale::ReleaseInstance();
+
+    worm->DrawSegments();
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(worm->GetSegments()[i].skeleton->GetDrawCount(), cases[i].drawn ? 1 : 0) << cases[i].what;
+    Frustum::ReleaseInstance();
+    IRenderWorld::SetCurrentSource(nullptr);
+    s_shown = nullptr;
 }
 
 TEST_F(DigWormTest, DugDirtIsRefilledAndSlimedOnceTheTailPassesIt)
