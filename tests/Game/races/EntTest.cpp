@@ -355,6 +355,43 @@ TEST_F(EntTest, AMoveAmountOfExactlyFiveKeepsTheWalkAnimationAsItIs)
     }
 }
 
+TEST_F(EntTest, WithoutAnEnemyInSightForTenSecondsItCalmsDownAlsoDuringTheStrikeCoolDown)
+{
+    struct Case
+    {
+        bool dwarfInReach;
+        const char* what;
+    };
+    // The cool-down branch counts the frames in which the ent is angry but sees no enemy: with
+    // nobody near, or with a dwarf in reach while every frame's strike cool-down keeps it blind.
+    const Case cases[] = {{false, "nobody near"}, {true, "a dwarf in reach during the cool-down"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const vec2i cell = c.dwarfInReach ? vec2i(24, 20) : vec2i(5, 20);
+        Ent* ent = MakeEnt("ent", cell);
+        ASSERT_NE(ent, nullptr);
+        if (c.dwarfInReach)
+            Dwarf(cell + vec2i(1, 0));
+        ent->ApplyDamage(nullptr, 0.0f, 0);
+        float elapsed = 0.0f;
+        for (; elapsed < 9.5f; elapsed += 0.1f)
+        {
+            if (c.dwarfInReach)
+                ent->SetStrikeCooldown(2.5f);
+            Step(0.1f);
+        }
+        EXPECT_EQ(ent->GetState(), Ent::State::Aggressive) << "9.5 s: at most 9.75 s are counted";
+        for (; elapsed < 10.5f; elapsed += 0.1f)
+        {
+            if (c.dwarfInReach)
+                ent->SetStrikeCooldown(2.5f);
+            Step(0.1f);
+        }
+        EXPECT_EQ(ent->GetState(), Ent::State::Idle) << "10.5 s: at least 10.25 s are counted";
+    }
+}
+
 TEST_F(EntTest, SummonsAreCappedByTheColonyLevel)
 {
     // trunc(ratio × level) less the allies still attached.
