@@ -1,12 +1,14 @@
 // The ent: its values and their defaults, the arrow resist, the habitat and tree radius at their
-// boundaries, the level scaling and its cap (for a loaded ent too), strikes and their cool-down,
-// the ally chance between a summon and a strike, summons and their cap, the walk animation's
-// threshold, the grove's shape, a felled tree that turns it on a dwarf, its record; the two variable nodes it
-// builds its tree from; and the ent spawner's countdown by the phase of the day and its levels.
+// boundaries, the level scaling and its cap (for a loaded ent too), strikes with their push and
+// their cool-down, calming down, the ally chance between a summon and a strike, summons and their
+// cap, the walk animation's threshold, the grove's shape, a felled tree that turns it on a dwarf,
+// its record; the two variable nodes it builds its tree from; and the ent spawner's countdown by
+// the phase of the day and its levels.
 #include "Source/Game/races/Ent.h"
 #include "Source/Game/ai/BehaviourVariables.h"
 #include "Source/Game/ai/Blackboard.h"
 #include "Source/Game/ai/RigidbodyStuckDetector.h"
+#include "Source/Game/creatures/Monster.h"
 #include "Source/Game/dwarves/CharLevels.h"
 #include "Source/Game/objects/Transform.h"
 #include "Source/Game/quests/Beastiary.h"
@@ -40,6 +42,7 @@ const char* kEntDefinitions = R"(
         <arrow_resist value="0.5"/><ally_count value="4"/></params></creature>
     <creature name="wide"><params><ai value="Ent"/><ally_count value="2.4|5.5"/><arrow_resist value="2.9"/>
         <attack_distance value="3"/><ally_chance value="1"/></params></creature>
+    <creature name="dwarfish"><params><healt value="50"/><height value="40"/><width value="30"/></params></creature>
     <creature name="brittle"><params><ai value="Ent"/><arrow_resist value="0.3"/></params></creature>
     <creature name="stub"><params><ai value="TestMob"/><healt value="50"/></params></creature>
     <creature name="sprite"><params><ai value="Ent"/><spine value="ent"/><ally value="stub"/></params>
@@ -208,6 +211,39 @@ TEST_F(EntTest, LooksForDwarvesOnlyInsideItsHabitat)
     EXPECT_GE(ent->GetStrikeCooldown(), 2.0f);
     EXPECT_LE(ent->GetStrikeCooldown(), 3.0f);
     EXPECT_EQ(ent->FindEnemy(), nullptr);
+}
+
+TEST_F(EntTest, AStrikeHurtsItsTargetPushesACreatureRightAndUpAndStartsTheCoolDown)
+{
+    Ent* ent = MakeEnt();
+    ASSERT_NE(ent, nullptr);
+    // Facing left: the push goes to the right and upward all the same.
+    ent->SetFacing(-1.0f);
+    auto* creature = new Monster(String("dwarfish"), &world);
+    creature->LoadParams();
+    creature->SetTypeCode(1);
+    creature->SetCell(14, 20);
+    MobGameObject* mob = Dwarf(vec2i(16, 20));
+    struct Case
+    {
+        IEnemyBase* target;
+        const char* what;
+    };
+    const Case cases[] = {{creature, "a creature"}, {IEnemyBase::Of(mob), "a mob"}, {nullptr, "no target"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const float creatureBefore = creature->GetHealth();
+        const float mobBefore = mob->GetHealt();
+        ent->SetTarget(c.target);
+        ent->SetStrikeCooldown(0.0f);
+        ent->Strike();
+        EXPECT_FLOAT_EQ(creatureBefore - creature->GetHealth(), c.target == creature ? 10.0f : 0.0f);
+        EXPECT_FLOAT_EQ(mobBefore - mob->GetHealt(), c.target == IEnemyBase::Of(mob) ? 10.0f : 0.0f);
+        EXPECT_GE(ent->GetStrikeCooldown(), 2.0f);
+        EXPECT_LE(ent->GetStrikeCooldown(), 3.0f);
+    }
+    EXPECT_EQ(creature->GetPushVelocity(), vec2f(80.0f, -150.0f)) << "one push, from the one strike at it";
 }
 
 TEST_F(EntTest, AFelledTreeWithinTheRadiusTurnsItOnTheDwarf)
