@@ -1,7 +1,7 @@
 // The digging worm: its fresh body and skins, growth and its scaling, bites by distance, leaving by
-// revisits, the tunnel refilled behind the tail, turning and the widening range, death with its
-// loot and its curl on every segment, the body drawn only in the view, and its
-// record with older names and short streams.
+// revisits, the tunnel refilled behind the tail, turning (the head's quarter circle and the choice
+// of the turn) and the widening range, death with its loot and its curl on every segment, the body
+// drawn only in the view, and its record with older names and short streams.
 #include "Source/Game/races/DigWorm.h"
 #include "Source/Game/hud/TargetUIBehaviour.h"
 #include "Source/Game/items/VoduvResource.h"
@@ -329,6 +329,41 @@ TEST_F(DigWormTest, OnlySegmentsInTheViewAndOutsideHiddenCellsAreDrawnAndNoneWhe
     Frustum::ReleaseInstance();
     IRenderWorld::SetCurrentSource(nullptr);
     s_shown = nullptr;
+}
+
+TEST_F(DigWormTest, AQuarterTurnFollowsAQuarterCircleOfOneSpacingAtAnySpeed)
+{
+    struct Case
+    {
+        float speed;
+        float turn;
+    };
+    // The spacing is 18 at a cell size of 60; the turn takes 18 × 2π / 4 / speed seconds, and the
+    // head ends a quarter circle of radius 18 away: (18, 18) turning right from heading 0, (18, -18)
+    // turning left.
+    const Case cases[] = {{20.0f, 90.0f}, {40.0f, 90.0f}, {80.0f, 90.0f}, {40.0f, -90.0f}};
+    constexpr float kStep = 1.0f / 60.0f;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.speed) + " " + std::to_string(c.turn));
+        DigWorm* worm = Worm();
+        ASSERT_NE(worm, nullptr);
+        worm->SetHeading(0.0f);
+        worm->SetTargetHeading(c.turn);
+        worm->SetSpeed(c.speed);
+        const vec2f start = worm->GetTransform()->GetPosition();
+        int32_t steps = 0;
+        for (; steps < 600 && worm->GetHeading() != c.turn; ++steps)
+            worm->FixedUpdate(kStep);
+        const float expected = 18.0f * 2.0f * 3.14159265f * 0.25f / c.speed;
+        EXPECT_NEAR(static_cast<float>(steps) * kStep, expected, kStep * 1.5f);
+        const vec2f end = worm->GetTransform()->GetPosition();
+        EXPECT_NEAR(end.x - start.x, 18.0f, 1.0f);
+        EXPECT_NEAR(end.y - start.y, c.turn > 0.0f ? 18.0f : -18.0f, 1.0f);
+        EXPECT_FLOAT_EQ(worm->GetSpeed(), c.speed) << "a kept speed stays";
+        GameObject::Destroy(worm);
+        Step(0.0f);
+    }
 }
 
 TEST_F(DigWormTest, DugDirtIsRefilledAndSlimedOnceTheTailPassesIt)
