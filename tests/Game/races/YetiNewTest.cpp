@@ -1,7 +1,7 @@
-// The yeti: its identity captive and freed, freeing on normal and "pvp" levels, the release and
-// "you_free", cages with and without skins and the liberator counted where the yeti is driven, the
-// collect order, delivery and its throttle, death with cargo, the dig search and its messages,
-// thinking, and the save and network records.
+// The yeti: its identity captive and freed (and hostile in an older lobby's match), freeing on
+// normal and "pvp" levels, the release and "you_free", cages with and without skins and the
+// liberator counted where the yeti is driven, the collect order, delivery and its throttle, death
+// with cargo, the dig search and its messages, thinking, and the save and network records.
 #include "Source/Game/races/YetiNew.h"
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/AI_TaskDig.h"
@@ -19,6 +19,7 @@
 #include "Source/Game/items/Item.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/GameSession.h"
+#include "Source/Game/net/Lobby.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/Transform.h"
 #include "Source/Game/render/MaskSprite.h"
@@ -110,6 +111,55 @@ TEST_F(YetiNewTest, ACaptiveIsANeutralPrisonerAndAFreedYetiIsOnTheColonysSide)
     EXPECT_FALSE(EnemyManager::Instance()->IsActive(yeti)) << "a freed yeti leaves the attackables";
     EXPECT_EQ(yeti->GetSkin(), yeti->IsFree() ? String("wild") : String("tame"));
     EXPECT_FALSE(yeti->IsHostileHere()) << "only another machine's yeti in a lobby match";
+}
+
+TEST_F(YetiNewTest, AnotherMachinesFreedYetiIsHostileOnlyInAnOlderLobbysMatchAwayFromItsServer)
+{
+    enum LobbyKind
+    {
+        kNoLobby,
+        kAtAPeer,
+        kAtTheServer,
+        kClosed
+    };
+    struct Case
+    {
+        bool freed, replica;
+        LobbyKind lobby;
+        bool hostile;
+        const char* what;
+    };
+    const Case cases[] = {
+        {true, true, kAtAPeer, true, "another machine's freed yeti in a match, seen by a peer"},
+        {true, true, kAtTheServer, false, "the same seen by the lobby's server"},
+        {true, true, kClosed, false, "after the game closed the lobby"},
+        {true, true, kNoLobby, false, "without a lobby"},
+        {true, false, kAtAPeer, false, "this machine's own freed yeti"},
+        {false, true, kAtAPeer, false, "another machine's captive"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        if (c.lobby != kNoLobby)
+        {
+            Lobby* lobby = Lobby::CreateInstance();
+            lobby->SetWorldOwner(c.lobby == kAtTheServer);
+            lobby->SetDismissed(c.lobby == kClosed);
+        }
+        YetiNew* yeti = MakeYeti(vec2i(20, 19));
+        ASSERT_NE(yeti, nullptr);
+        if (c.freed)
+            yeti->Free();
+        yeti->SetNetworkReplica(c.replica);
+        EXPECT_EQ(yeti->IsHostileHere(), c.hostile);
+        EXPECT_EQ(yeti->GetType(), c.hostile ? YetiNew::kTypeHostileYeti : YetiNew::kTypeYeti);
+        const int32_t side = c.hostile ? Monster::kClanMonsters
+                             : c.freed ? Monster::kClanDwarfs
+                                       : YetiNew::kClanCaptive;
+        EXPECT_EQ(yeti->GetClan(), side);
+        EXPECT_EQ(yeti->GetHostility(), c.freed ? IEnemyBase::kHostile : IEnemyBase::kNeutral);
+        Lobby::DestroyInstance();
+    }
 }
 
 TEST_F(YetiNewTest, FreeingGivesFreeYetisByChanceButOnlyPetsOnAPvpLevel)
