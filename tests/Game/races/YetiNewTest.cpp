@@ -224,6 +224,42 @@ TEST_F(YetiNewTest, ACaptiveHoldsStillForADwarfOnItsWayToFreeIt)
     AIManager::ReleaseInstance();
 }
 
+TEST_F(YetiNewTest, ACopyBeingFreedHereTellsTheDrivingMachineWhichHoldsItStill)
+{
+    const uint32_t freeing = HashName(YetiNew::kFreeingParamName);
+    // The copy: a dwarf of this machine at work on it sets the parameter, none clears it.
+    for (const bool working : {true, false})
+    {
+        SCOPED_TRACE(working ? "a dwarf frees it" : "nobody frees it");
+        YetiNew* copy = MakeYeti(vec2i(20, 19));
+        copy->SetNetworkReplica(true);
+        copy->SetMark(true, IEnemyBase::kMarkRelease);
+        Worker dwarf(String("worker"), &world);
+        dwarf.SetCell(21, 19);
+        AIManager::Instance()->AddWorker(&dwarf);
+        Ref<CharTask> job(new CharTask(20, 19, CharTask::kFree));
+        job->objectId = copy->GetNetworkId();
+        dwarf.SetTask(job.Get());
+        dwarf.SetActivity(working ? Worker::kActivityFree : AI::kActivityNone);
+        copy->UpdateReplica(0.1f);
+        EXPECT_EQ(copy->GetBool(freeing, !working), working);
+        dwarf.SetTask(nullptr);
+        AIManager::Instance()->RemoveWorker(&dwarf);
+    }
+    AIManager::ReleaseInstance();
+    // The driving machine: the parameter alone holds its yeti, with no dwarf of its own near.
+    for (const bool told : {true, false})
+    {
+        SCOPED_TRACE(told ? "told" : "not told");
+        YetiNew* yeti = MakeYeti(vec2i(10, 19));
+        yeti->SetBool(freeing, told);
+        yeti->SetActivity(39);
+        yeti->Update(0.1f);
+        EXPECT_EQ(yeti->GetActivity() == AI::kActivityTimedIdle, told);
+        EXPECT_TRUE(!told || yeti->GetQueue().empty()) << "its queue is cleared";
+    }
+}
+
 TEST_F(YetiNewTest, ACageWithSkinsDressesTheCaptiveAndItsOpeningFreesIt)
 {
     struct Case
