@@ -284,6 +284,7 @@ TEST_F(DigWormTest, OnlySegmentsInTheViewAndOutsideHiddenCellsAreDrawnAndNoneWhe
 {
     static World* s_shown = nullptr;
     s_shown = &world;
+    IRenderWorld* (*const previousSource)() = IRenderWorld::GetCurrentSource();
     IRenderWorld::SetCurrentSource([]() -> IRenderWorld* { return s_shown; });
     // A view of 600 by 600 units over columns 5-14 and rows 20-29; a segment is drawn within one
     // cell of it.
@@ -327,7 +328,7 @@ TEST_F(DigWormTest, OnlySegmentsInTheViewAndOutsideHiddenCellsAreDrawnAndNoneWhe
     for (size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(worm->GetSegments()[i].skeleton->GetDrawCount(), cases[i].drawn ? 1 : 0) << cases[i].what;
     Frustum::ReleaseInstance();
-    IRenderWorld::SetCurrentSource(nullptr);
+    IRenderWorld::SetCurrentSource(previousSource);
     s_shown = nullptr;
 }
 

@@ -11,6 +11,7 @@
 #include "Source/Game/ai/PathContainer.h"
 #include "Source/Game/ai/PathMaker.h"
 #include "Source/Game/ai/PathPoint.h"
+#include "Source/Game/ai/PathSearchBudget.h"
 #include "Source/Game/buildings/MainWarehouseEntity.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/combat/MPortal.h"
@@ -751,6 +752,8 @@ TEST_F(YetiNewTest, AnOpenedCageCountsTheLiberatorOnlyOnTheMachineThatDrivesTheY
     NetworkHelper::GetSentMessages().clear();
     StoreAchievements::Shutdown();
     Store::Shutdown();
+    // The yetis' first thoughts queued path searches that used up this frame's search budget.
+    PathSearchBudget::Reset();
 }
 
 TEST_F(YetiNewTest, ClimbingUpAndDownFollowsTheWallBesideThePath)
