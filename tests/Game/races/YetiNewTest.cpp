@@ -1,7 +1,8 @@
-// The yeti: its identity captive and freed (and hostile in an older lobby's match), freeing on
-// normal and "pvp" levels, the release and "you_free", cages with and without skins and the
-// liberator counted where the yeti is driven, the collect order, delivery and its throttle, death
-// with cargo, the dig search and its messages, thinking, and the save and network records.
+// The yeti: its identity captive and freed (and hostile in an older lobby's match) and the colours
+// it is drawn in, freeing on normal and "pvp" levels, the release and "you_free", cages with and
+// without skins and the liberator counted where the yeti is driven, the collect order, delivery and
+// its throttle, death with cargo, the dig search and its messages, thinking, and the save and
+// network records.
 #include "Source/Game/races/YetiNew.h"
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/AI_TaskDig.h"
@@ -32,6 +33,7 @@
 #include "core/FileUtils.h"
 #include "core/Random.h"
 #include "core/SaveVersion.h"
+#include "framework/engDraw.h"
 #include "tests/Game/creatures/CreatureTestSupport.h"
 #include "tests/Game/dwarves/FakeAnimation.h"
 #include "tests/support/MemoryByteStream.h"
@@ -159,6 +161,80 @@ TEST_F(YetiNewTest, AnotherMachinesFreedYetiIsHostileOnlyInAnOlderLobbysMatchAwa
                                        : YetiNew::kClanCaptive;
         EXPECT_EQ(yeti->GetClan(), side);
         EXPECT_EQ(yeti->GetHostility(), c.freed ? IEnemyBase::kHostile : IEnemyBase::kNeutral);
+        Lobby::DestroyInstance();
+    }
+}
+
+namespace
+{
+// An animation that notes the drawing colour it is drawn with.
+class ColourNotingAnimation : public FakeAnimation
+{
+public:
+    void Draw(const vec2f&, float, bool, int32_t) override { colours.push_back(engDraw::Instance()->GetColor()); }
+    std::vector<Color4i> colours;
+};
+} // namespace
+
+TEST_F(YetiNewTest, AHostileYetiIsDrawnReddishAndAnotherMachinesPetGreenOnTheLobbysServer)
+{
+    enum Kind
+    {
+        kCaptive,
+        kHostileCopy,
+        kPetCopyAtTheServer,
+        kOwnPetAtTheServer,
+        kFreeCopyAtTheServer
+    };
+    struct Case
+    {
+        Kind kind;
+        Color4i drawn;
+        const char* what;
+    };
+    // The yeti's colour is multiplied into the drawing colour, which is given back afterwards.
+    const Color4i before(200, 200, 200, 255);
+    const Case cases[] = {
+        {kCaptive, before, "a captive: as it is"},
+        {kHostileCopy, Color4i(200, 86, 64, 255), "another machine's freed yeti on a peer: reddish"},
+        {kPetCopyAtTheServer, Color4i(0, 200, 0, 255), "another machine's pet on the lobby's server: green"},
+        {kOwnPetAtTheServer, before, "the server's own pet: as it is"},
+        {kFreeCopyAtTheServer, before, "another machine's free yeti on the server: as it is"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        if (c.kind != kCaptive)
+        {
+            Lobby* lobby = Lobby::CreateInstance();
+            lobby->SetWorldOwner(c.kind != kHostileCopy);
+        }
+        YetiNew* yeti = nullptr;
+        for (int attempt = 0; attempt < 50 && !yeti; ++attempt)
+        {
+            YetiNew* made = MakeYeti(vec2i(20, 19));
+            ASSERT_NE(made, nullptr);
+            if (c.kind == kCaptive)
+            {
+                yeti = made;
+                break;
+            }
+            made->Free();
+            // A free yeti for the free case, a pet for the others (freeing draws which it becomes).
+            if (made->IsFree() == (c.kind == kFreeCopyAtTheServer))
+                yeti = made;
+        }
+        ASSERT_NE(yeti, nullptr);
+        yeti->SetNetworkReplica(c.kind != kOwnPetAtTheServer && c.kind != kCaptive);
+        auto* noting = new ColourNotingAnimation();
+        std::vector<Ref<IAnimation>>& animations = yeti->GetAnimations();
+        for (Ref<IAnimation>& animation : animations)
+            animation = Ref<IAnimation>(noting);
+        engDraw::Instance()->SetColor(before);
+        yeti->Draw(vec2f(0.0f, 0.0f));
+        ASSERT_FALSE(noting->colours.empty());
+        EXPECT_EQ(noting->colours.back(), c.drawn);
+        EXPECT_EQ(engDraw::Instance()->GetColor(), before) << "the drawing colour is given back";
         Lobby::DestroyInstance();
     }
 }
