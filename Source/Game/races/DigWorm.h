@@ -154,6 +154,12 @@ public:
     float GetDigSpeed() const { return m_digSpeed; }
     float GetSpeed() const { return m_speed; }
     float GetTargetSpeed() const { return m_targetSpeed; }
+    // Sets the head's speed and the speed it keeps (the fixed step then neither speeds up nor slows).
+    void SetSpeed(float speed)
+    {
+        m_speed = speed;
+        m_targetSpeed = speed;
+    }
     float GetEnrichmentChance() const { return m_enrichmentChance; }
     int32_t GetGoAwayPercentage() const { return m_goAwayPercentage; }
     const vec2i& GetRestoreCell() const { return m_restoreCell; }

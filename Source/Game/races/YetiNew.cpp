@@ -62,7 +62,7 @@ namespace
 constexpr int32_t kItemTaken = 3;
 constexpr float kTakenLife = 0.8f;
 constexpr int32_t kLiberatorStat = 0;
-const uint32_t kParamFreeing = HashName("NET_PARAM_YETI_FREEING");
+const uint32_t kParamFreeing = HashName(YetiNew::kFreeingParamName);
 // The dwarf in its three forms: the colony's own, a client's copy and a host's copy of a peer's.
 constexpr int32_t kDwarfTypes[] = {1, 0x8C22, 41};
 

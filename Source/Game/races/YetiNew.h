@@ -25,6 +25,9 @@ public:
     static constexpr int32_t kTypeYeti = 1062;
     static constexpr int32_t kTypeHostileYeti = 35882;
     static constexpr int32_t kTypeCrystal = 6184;
+    // The network parameter by which a copy tells the machine that drives the yeti that a dwarf of
+    // the copy's machine is freeing it (the driving machine then holds it still).
+    static constexpr const char* kFreeingParamName = "NET_PARAM_YETI_FREEING";
     // The clan of a captive, which the dwarves' release job looks for.
     static constexpr int32_t kClanCaptive = 3;
     static constexpr int32_t kAnimStopCargo = 52;

@@ -1,6 +1,6 @@
-// The prize set and the seasons: season boundaries by a fixed date, the daily parcels' counter,
-// the holiday parcels' wanted count and candidates, the zombie meter's thresholds and stages, the
-// night's prizes and loss, pumpkins out of view, and the record's gates.
+// The prize set and the seasons: season boundaries by a fixed date, a level without Halloween, the
+// daily parcels' counter, the holiday parcels' wanted count and candidates, the zombie meter's
+// thresholds and stages, the night's prizes and loss, pumpkins out of view, and the record's gates.
 #include "Source/Game/quests/PrizeManager.h"
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/creatures/MonstersWaves.h"
@@ -9,6 +9,7 @@
 #include "Source/Game/quests/EventsManager.h"
 #include "Source/Game/quests/PackageEvent.h"
 #include "Source/Game/quests/Seasons.h"
+#include "Source/Game/world/LevelConfig.h"
 #include "core/Config.h"
 #include "core/FileUtils.h"
 #include "core/Random.h"
@@ -138,6 +139,29 @@ TEST_F(SeasonDateTest, WithoutEngineOrSourceNoSeasonIsOn)
     EXPECT_FALSE(IsNewYearSeason());
     EXPECT_FALSE(IsChineseNewYearSeason());
     EXPECT_FALSE(IsHalloweenSeason());
+}
+
+TEST_F(PrizeTest, ALevelThatDisablesHalloweenHasNoHalloweenSeason)
+{
+    struct Case
+    {
+        const char* what;
+        SeasonDate date;
+    } cases[] = {{"30 October", {10, 30, 4}}, {"Friday 13 June", {6, 13, 5}}};
+    for (const Case& c : cases)
+    {
+        s_today = c.date;
+        dir.Write("levels/plain.xml", R"(<level name="plain"><params/></level>)");
+        dir.Write("levels/quiet.xml", R"(<level name="quiet"><params><disableHalloween value="1"/></params></level>)");
+        LevelConfig::ReleaseInstance();
+        new LevelConfig(String("levels/plain.xml"));
+        EXPECT_TRUE(IsHalloweenSeason()) << c.what;
+        LevelConfig::ReleaseInstance();
+        new LevelConfig(String("levels/quiet.xml"));
+        EXPECT_FALSE(IsHalloweenSeason()) << c.what;
+        EXPECT_FALSE(IsHalloweenPrizeActive()) << c.what;
+        LevelConfig::ReleaseInstance();
+    }
 }
 
 TEST(PrizeThresholds, StagesByRewardedNights)

@@ -118,6 +118,35 @@ TEST_F(DigWormSpawnerTest, CellsAreTestedForDepthDistanceAndContent)
     EXPECT_FALSE(m_spawner->IsSpawnCell(open));
 }
 
+TEST_F(DigWormSpawnerTest, ATotemKeepsWormsAwayCloserThanTheWarehouseDistanceOnly)
+{
+    dir.Write("data/items.xml", R"(<items><item name="stone_totem" size="1" properties="totem"/>
+        <item name="stone_post" size="1" properties="decor"/></items>)");
+    world.LoadItems(String("data/items.xml"));
+    const vec2i open(90, 70);
+    ASSERT_TRUE(m_spawner->IsSpawnCell(open));
+    struct Case
+    {
+        const char* item;
+        vec2i cell;
+        bool accepted;
+        const char* what;
+    };
+    const Case cases[] = {
+        {"stone_totem", vec2i(60, 70), true, "a totem exactly 30 cells away"},
+        {"stone_post", vec2i(70, 70), true, "something else 20 cells away"},
+        {"stone_totem", vec2i(66, 52), true, "a totem 30 cells away along a slant (24, 18)"},
+        {"stone_totem", vec2i(61, 70), false, "a totem 29 cells away"},
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_NE(world.CreateItemEntity(world.FindItem(HashString(c.item)), CellPos{c.cell.x, c.cell.y}, nullptr, -1),
+                  nullptr)
+            << c.what;
+        EXPECT_EQ(m_spawner->IsSpawnCell(open), c.accepted) << c.what;
+    }
+}
+
 TEST_F(DigWormSpawnerTest, WormsKeepTheirDistanceAndTheirNumber)
 {
     // The start far above, so that only the worm's distance counts.

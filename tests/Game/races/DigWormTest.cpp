@@ -1,12 +1,17 @@
 // The digging worm: its fresh body and skins, growth and its scaling, bites by distance, leaving by
-// revisits, the tunnel refilled behind the tail, turning and the widening range, death, and its
-// record with older names and short streams.
+// revisits, the tunnel refilled behind the tail, turning (the head's quarter circle and the choice
+// of the turn) and the widening range, death with its loot and its curl on every segment, the body
+// drawn only in the view, and its record with older names and short streams.
 #include "Source/Game/races/DigWorm.h"
 #include "Source/Game/hud/TargetUIBehaviour.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/objects/Transform.h"
 #include "Source/Game/races/WormSlimeRenderer.h"
 #include "Source/Game/render/Frustum.h"
+#include "Source/Game/render/IRenderWorld.h"
+#include "Source/Game/render/Scale.h"
+#include "Source/Game/render/SpineAnimationEntity.h"
+#include "Source/Game/render/SpineAnimator.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/WorldCell.h"
 #include "core/Random.h"
@@ -16,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 
 using namespace mobtest;
@@ -28,7 +34,19 @@ const char* kWormDefinitions = R"(
         <base_length value="5"/><max_length value="10"/><habitat_radius value="20"/>
         <go_away_process value="50"/><enrichment_chance value="1"/><dig_speed value="40"/>
         <head_skin value="h1"/><body_skin value="b1,b2"/><tail_skin value="t1"/></params></creature>
+    <creature name="worm_loot"><params><ai value="DigWorm"/><healt value="100"/><base_length value="5"/>
+        <habitat_radius value="20"/><spine value="worm"/><resources value="bone-1"/></params>
+        <animations><anim name="move" ani="crawl"/><anim name="die" ani="curl"/></animations></creature>
     <creature name="stub"><params><ai value="TestMob"/><healt value="50"/></params></creature>)";
+
+// A segment skeleton with the two animations the worm plays.
+const char* const kWormJson = R"({
+  "bones": [{"name": "root"}],
+  "animations": [
+    {"name": "crawl", "bones": [{"bone": "root", "rotate": [{"time": 0, "angle": 0}, {"time": 1, "angle": 0}]}]},
+    {"name": "curl", "bones": [{"bone": "root", "rotate": [{"time": 0, "angle": 0}, {"time": 1, "angle": 0}]}]}
+  ]
+})";
 
 class DigWormTest : public MobWorldTest
 {
@@ -42,12 +60,20 @@ protected:
         Random::Seed(7);
         // 30 by 30 cells: the horizon is row 15, so the worm may tunnel from row 20 down.
         Paint(std::vector<std::string>(30, std::string(30, '.')));
+        dir.Write("data/SpineAnimations.xml", R"(<animations><worm path="spine/worm" json="worm.json"/></animations>)");
+        dir.Write("spine/worm/worm.json", kWormJson);
+        SpineAnimator::Instance();
         Creatures(kWormDefinitions);
     }
-    DigWorm* Worm(const vec2i& cell = vec2i(10, 24))
+    void TearDown() override
+    {
+        MobWorldTest::TearDown();
+        SpineAnimator::ReleaseInstance();
+    }
+    DigWorm* Worm(const vec2i& cell = vec2i(10, 24), const char* kind = "worm_dig")
     {
         GameObject* object = nullptr;
-        MonstersManager::Instance()->CreateCreature(String("worm_dig"), cell, true, &object);
+        MonstersManager::Instance()->CreateCreature(String(kind), cell, true, &object);
         // The second frame wakes the slime overlay the worm made.
         Step(0.0f);
         Step(0.0f);
@@ -232,6 +258,113 @@ TEST_F(DigWormTest, ALeavingWormIsUnattackableAndGoneWithinFiveSeconds)
     for (int i = 0; i < 30 && !DigWorm::GetLiveWorms().empty(); ++i)
         Step(0.1f);
     EXPECT_TRUE(DigWorm::GetLiveWorms().empty());
+}
+
+TEST_F(DigWormTest, AKilledWormDropsItsLootOncePerSegmentAndCurlsEverySegment)
+{
+    DigWorm* worm = Worm(vec2i(10, 24), "worm_loot");
+    ASSERT_NE(worm, nullptr);
+    ASSERT_EQ(worm->GetSegments().size(), 5u);
+    for (const DigWorm::Segment& segment : worm->GetSegments())
+        ASSERT_NE(segment.skeleton, nullptr);
+    const size_t before = world.GetDroppedEntities().size();
+    worm->SetHealt(0.0f);
+    Step(0.1f);
+    EXPECT_EQ(world.GetDroppedEntities().size() - before, 5u) << "one drop a segment";
+    for (const DigWorm::Segment& segment : worm->GetSegments())
+        EXPECT_EQ(segment.skeleton->GetCurrentAnimationName(), String("curl"));
+    // Only the first frame of its death drops anything.
+    Step(0.1f);
+    Step(0.1f);
+    EXPECT_EQ(world.GetDroppedEntities().size() - before, 5u);
+    EXPECT_FALSE(worm->IsAlive());
+}
+
+TEST_F(DigWormTest, OnlySegmentsInTheViewAndOutsideHiddenCellsAreDrawnAndNoneWhenZoomedFarOut)
+{
+    static World* s_shown = nullptr;
+    s_shown = &world;
+    IRenderWorld* (*const previousSource)() = IRenderWorld::GetCurrentSource();
+    IRenderWorld::SetCurrentSource([]() -> IRenderWorld* { return s_shown; });
+    // A view of 600 by 600 units over columns 5-14 and rows 20-29; a segment is drawn within one
+    // cell of it.
+    world.SetScreenSize(600, 600);
+    world.UpdateView();
+    world.SetCameraOffset(-300.0f, -1200.0f);
+    DigWorm* worm = Worm(vec2i(10, 24), "worm_loot");
+    ASSERT_NE(worm, nullptr);
+    ASSERT_EQ(worm->GetSegments().size(), 5u);
+    Frustum::Instance();
+    struct Case
+    {
+        vec2i cell;
+        bool drawn;
+        const char* what;
+    };
+    const Case cases[] = {{vec2i(10, 24), true, "the head in the view"},
+                          {vec2i(15, 24), true, "within a cell beyond the view's edge"},
+                          {vec2i(12, 24), false, "in a hidden cell"},
+                          {vec2i(20, 24), false, "far outside the view"},
+                          {vec2i(10, 18), false, "two rows above the view"}};
+    for (size_t i = 0; i < std::size(cases); ++i)
+        worm->GetSegments()[i].position = vec2f((static_cast<float>(cases[i].cell.x) + 0.5f) * 60.0f,
+                                                (static_cast<float>(cases[i].cell.y) + 0.5f) * 60.0f);
+    // The painted ground is still unexplored: the view's cells are uncovered but one.
+    for (int32_t y = 15; y < 30; ++y)
+        for (int32_t x = 0; x < 30; ++x)
+            world.GetCell(x, y)->flags &= static_cast<uint16_t>(~CellFlags::kHidden);
+    world.GetCell(12, 24)->flags |= CellFlags::kHidden;
+
+    // Zoomed far out nothing of the body is drawn.
+    Scale* scale = Scale::Instance();
+    scale->SetIndex(Scale::kLiveZoomIndex);
+    scale->SetZoomEntry(Scale::kLiveZoomIndex, 0.3f);
+    worm->DrawSegments();
+    for (const DigWorm::Segment& segment : worm->GetSegments())
+        EXPECT_EQ(segment.skeleton->GetDrawCount(), 0);
+    Scale::ReleaseInstance();
+
+    worm->DrawSegments();
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(worm->GetSegments()[i].skeleton->GetDrawCount(), cases[i].drawn ? 1 : 0) << cases[i].what;
+    Frustum::ReleaseInstance();
+    IRenderWorld::SetCurrentSource(previousSource);
+    s_shown = nullptr;
+}
+
+TEST_F(DigWormTest, AQuarterTurnFollowsAQuarterCircleOfOneSpacingAtAnySpeed)
+{
+    struct Case
+    {
+        float speed;
+        float turn;
+    };
+    // The spacing is 18 at a cell size of 60; the turn takes 18 × 2π / 4 / speed seconds, and the
+    // head ends a quarter circle of radius 18 away: (18, 18) turning right from heading 0, (18, -18)
+    // turning left.
+    const Case cases[] = {{20.0f, 90.0f}, {40.0f, 90.0f}, {80.0f, 90.0f}, {40.0f, -90.0f}};
+    constexpr float kStep = 1.0f / 60.0f;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.speed) + " " + std::to_string(c.turn));
+        DigWorm* worm = Worm();
+        ASSERT_NE(worm, nullptr);
+        worm->SetHeading(0.0f);
+        worm->SetTargetHeading(c.turn);
+        worm->SetSpeed(c.speed);
+        const vec2f start = worm->GetTransform()->GetPosition();
+        int32_t steps = 0;
+        for (; steps < 600 && worm->GetHeading() != c.turn; ++steps)
+            worm->FixedUpdate(kStep);
+        const float expected = 18.0f * 2.0f * 3.14159265f * 0.25f / c.speed;
+        EXPECT_NEAR(static_cast<float>(steps) * kStep, expected, kStep * 1.5f);
+        const vec2f end = worm->GetTransform()->GetPosition();
+        EXPECT_NEAR(end.x - start.x, 18.0f, 1.0f);
+        EXPECT_NEAR(end.y - start.y, c.turn > 0.0f ? 18.0f : -18.0f, 1.0f);
+        EXPECT_FLOAT_EQ(worm->GetSpeed(), c.speed) << "a kept speed stays";
+        GameObject::Destroy(worm);
+        Step(0.0f);
+    }
 }
 
 TEST_F(DigWormTest, DugDirtIsRefilledAndSlimedOnceTheTailPassesIt)

@@ -1,23 +1,31 @@
 // The ent: its values and their defaults, the arrow resist, the habitat and tree radius at their
-// boundaries, the level scaling and its cap, strikes and their cool-down, summons and their cap,
-// the grove's shape, a felled tree that turns it on a dwarf, its record; the two variable nodes it
-// builds its tree from; and the ent spawner's countdown by the phase of the day and its levels.
+// boundaries, the level scaling and its cap (for a loaded ent too), strikes with their push and
+// their cool-down, calming down, the ally chance between a summon and a strike, summons and their
+// cap, the walk animation's threshold, the grove's shape, a felled tree that turns it on a dwarf,
+// its record; the two variable nodes it builds its tree from; and the ent spawner's countdown by
+// the phase of the day and its levels.
 #include "Source/Game/races/Ent.h"
 #include "Source/Game/ai/BehaviourVariables.h"
 #include "Source/Game/ai/Blackboard.h"
+#include "Source/Game/ai/RigidbodyStuckDetector.h"
+#include "Source/Game/creatures/Monster.h"
 #include "Source/Game/dwarves/CharLevels.h"
 #include "Source/Game/objects/Transform.h"
 #include "Source/Game/quests/Beastiary.h"
 #include "Source/Game/races/EntSpawner.h"
+#include "Source/Game/render/AnimationBehaviour.h"
+#include "Source/Game/render/SpineAnimator.h"
 #include "Source/Game/world/WorldCell.h"
 #include "core/GlobalEvents.h"
 #include "core/IArguments.h"
 #include "core/Random.h"
 #include "tests/Game/creatures/MobTestSupport.h"
+#include "tests/support/CoreLogCapture.h"
 #include "tests/support/MemoryByteStream.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 using namespace mobtest;
@@ -34,7 +42,32 @@ const char* kEntDefinitions = R"(
         <arrow_resist value="0.5"/><ally_count value="4"/></params></creature>
     <creature name="wide"><params><ai value="Ent"/><ally_count value="2.4|5.5"/><arrow_resist value="2.9"/>
         <attack_distance value="3"/><ally_chance value="1"/></params></creature>
-    <creature name="stub"><params><ai value="TestMob"/><healt value="50"/></params></creature>)";
+    <creature name="dwarfish"><params><healt value="50"/><height value="40"/><width value="30"/></params></creature>
+    <creature name="brittle"><params><ai value="Ent"/><arrow_resist value="0.3"/></params></creature>
+    <creature name="stub"><params><ai value="TestMob"/><healt value="50"/></params></creature>
+    <creature name="sprite"><params><ai value="Ent"/><spine value="ent"/><ally value="stub"/></params>
+        <animation_states><state name="idle" ani="idle" loop="true"/><state name="move" ani="move" loop="true"/>
+        <state name="attack" ani="attack" next="idle"/><state name="die" ani="die"/></animation_states></creature>
+    <creature name="walk4"><params><ai value="Ent"/><spine value="ent"/><walk_speed value="4"/></params>
+        <animation_states><state name="idle" ani="idle" loop="true"/><state name="move" ani="move" loop="true"/>
+        </animation_states></creature>
+    <creature name="walk5"><params><ai value="Ent"/><spine value="ent"/><walk_speed value="5"/></params>
+        <animation_states><state name="idle" ani="idle" loop="true"/><state name="move" ani="move" loop="true"/>
+        </animation_states></creature>
+    <creature name="walk6"><params><ai value="Ent"/><spine value="ent"/><walk_speed value="6"/></params>
+        <animation_states><state name="idle" ani="idle" loop="true"/><state name="move" ani="move" loop="true"/>
+        </animation_states></creature>)";
+
+// A skeleton for the kinds whose animation states are looked at: every animation lasts a second.
+const char* const kEntJson = R"({
+  "bones": [{"name": "root"}],
+  "animations": [
+    {"name": "idle", "bones": [{"bone": "root", "rotate": [{"time": 0, "angle": 0}, {"time": 1, "angle": 0}]}]},
+    {"name": "move", "bones": [{"bone": "root", "rotate": [{"time": 0, "angle": 0}, {"time": 1, "angle": 0}]}]},
+    {"name": "attack", "bones": [{"bone": "root", "rotate": [{"time": 0, "angle": 0}, {"time": 1, "angle": 0}]}]},
+    {"name": "die", "bones": [{"bone": "root", "rotate": [{"time": 0, "angle": 0}, {"time": 1, "angle": 0}]}]}
+  ]
+})";
 
 class EntTest : public MobWorldTest
 {
@@ -44,6 +77,9 @@ protected:
         MobWorldTest::SetUp();
         Random::Seed(3);
         Paint(std::vector<std::string>(30, std::string(30, '.')));
+        dir.Write("data/SpineAnimations.xml", R"(<animations><ent path="spine/ent" json="ent.json"/></animations>)");
+        dir.Write("spine/ent/ent.json", kEntJson);
+        SpineAnimator::Instance();
         Creatures(kEntDefinitions);
         m_levels = new CharLevels();
     }
@@ -51,6 +87,7 @@ protected:
     {
         delete m_levels;
         MobWorldTest::TearDown();
+        SpineAnimator::ReleaseInstance();
     }
     Ent* MakeEnt(const char* kind = "ent", const vec2i& cell = vec2i(15, 20))
     {
@@ -138,6 +175,21 @@ TEST_F(EntTest, MissilesAreDividedByTheResistAndAnyHitAngersIt)
     }
 }
 
+TEST_F(EntTest, AResistThatWouldTruncateToZeroTakesMissilesInFullAndIsReportedOnce)
+{
+    testsupport::CoreLogCapture log;
+    for (int i = 0; i < 3; ++i)
+    {
+        Ent* ent = MakeEnt("brittle");
+        ASSERT_NE(ent, nullptr);
+        EXPECT_EQ(ent->GetArrowResist(), 1);
+        const float before = ent->GetHealt();
+        ent->ApplyDamage(nullptr, 4.0f, Ent::kMissileDamage);
+        EXPECT_FLOAT_EQ(before - ent->GetHealt(), 4.0f);
+    }
+    EXPECT_EQ(log.Containing("\"brittle\"").size(), 1u) << "one line for the kind, not one an ent";
+}
+
 TEST_F(EntTest, LooksForDwarvesOnlyInsideItsHabitat)
 {
     Ent* ent = MakeEnt();
@@ -159,6 +211,39 @@ TEST_F(EntTest, LooksForDwarvesOnlyInsideItsHabitat)
     EXPECT_GE(ent->GetStrikeCooldown(), 2.0f);
     EXPECT_LE(ent->GetStrikeCooldown(), 3.0f);
     EXPECT_EQ(ent->FindEnemy(), nullptr);
+}
+
+TEST_F(EntTest, AStrikeHurtsItsTargetPushesACreatureRightAndUpAndStartsTheCoolDown)
+{
+    Ent* ent = MakeEnt();
+    ASSERT_NE(ent, nullptr);
+    // Facing left: the push goes to the right and upward all the same.
+    ent->SetFacing(-1.0f);
+    auto* creature = new Monster(String("dwarfish"), &world);
+    creature->LoadParams();
+    creature->SetTypeCode(1);
+    creature->SetCell(14, 20);
+    MobGameObject* mob = Dwarf(vec2i(16, 20));
+    struct Case
+    {
+        IEnemyBase* target;
+        const char* what;
+    };
+    const Case cases[] = {{creature, "a creature"}, {IEnemyBase::Of(mob), "a mob"}, {nullptr, "no target"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const float creatureBefore = creature->GetHealth();
+        const float mobBefore = mob->GetHealt();
+        ent->SetTarget(c.target);
+        ent->SetStrikeCooldown(0.0f);
+        ent->Strike();
+        EXPECT_FLOAT_EQ(creatureBefore - creature->GetHealth(), c.target == creature ? 10.0f : 0.0f);
+        EXPECT_FLOAT_EQ(mobBefore - mob->GetHealt(), c.target == IEnemyBase::Of(mob) ? 10.0f : 0.0f);
+        EXPECT_GE(ent->GetStrikeCooldown(), 2.0f);
+        EXPECT_LE(ent->GetStrikeCooldown(), 3.0f);
+    }
+    EXPECT_EQ(creature->GetPushVelocity(), vec2f(80.0f, -150.0f)) << "one push, from the one strike at it";
 }
 
 TEST_F(EntTest, AFelledTreeWithinTheRadiusTurnsItOnTheDwarf)
@@ -201,6 +286,146 @@ TEST_F(EntTest, TheLevelScalesANewEntUpToTheCap)
     }
     EXPECT_FLOAT_EQ(Ent::HealthFactor(3.0f, 0.5f), 2.0f);
     EXPECT_FLOAT_EQ(Ent::DamageFactor(3.0f, 0.3f), 1.6f);
+}
+
+TEST_F(EntTest, ALoadedEntKeepsItsSavedMaximumButHasItsDamageScaledAgain)
+{
+    struct Case
+    {
+        const char* kind;
+        float maxHealth, damage;
+    };
+    // Level 3 both times: the saved maximum is not scaled a second time, the damage comes fresh from
+    // the definition and is scaled again; the cap holds for a loaded ent too.
+    const Case cases[] = {{"ent", 600.0f, 16.0f}, {"tough", 1000.0f, 16.0f}};
+    Blackboard::SetValue(HashString(Ent::kLevelValue), SimpleVariant(3));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.kind);
+        Ent* ent = MakeEnt(c.kind);
+        ASSERT_NE(ent, nullptr);
+        ent->ApplyDamage(nullptr, 150.0f, 0);
+        const float health = ent->GetHealt();
+        MemoryByteStream saved;
+        ent->SaveState(saved);
+
+        auto* again = new Ent();
+        again->SetLoadedFromSave(true);
+        saved.Rewind();
+        ASSERT_TRUE(again->LoadState(saved));
+        again->Instantiate();
+        again->Start();
+        EXPECT_FLOAT_EQ(again->GetMaxHealt(), c.maxHealth);
+        EXPECT_FLOAT_EQ(again->GetHealt(), health);
+        EXPECT_FLOAT_EQ(again->GetDamage(), c.damage);
+    }
+}
+
+TEST_F(EntTest, TheAllyChanceDecidesBetweenASummonAndAStrike)
+{
+    struct Case
+    {
+        float chance;
+        vec2i cell;
+        bool summons;
+    };
+    // Chance 1 always summons and never strikes; chance 0 summons only on a draw of exactly 0, so
+    // with a dwarf in reach the ent strikes. The two ents stand beyond each other's radius.
+    const Case cases[] = {{1.0f, vec2i(5, 20), true}, {0.0f, vec2i(24, 20), false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.chance);
+        Ent* ent = MakeEnt("sprite", c.cell);
+        ASSERT_NE(ent, nullptr);
+        ASSERT_NE(ent->GetAnimation(), nullptr);
+        ent->SetAllyChance(c.chance);
+        m_levels->SetLevel(2);
+        Dwarf(c.cell + vec2i(1, 0));
+        ent->ApplyDamage(nullptr, 0.0f, 0);
+        bool struck = false;
+        bool summoned = false;
+        for (int i = 0; i < 30; ++i)
+        {
+            Step(0.1f);
+            struck = struck || ent->GetAnimation()->GetCurrentState() == HashString("attack");
+            summoned = summoned || ent->GetAlliesRemaining() > 0 || !ent->GetTransform()->GetChildren().empty();
+        }
+        EXPECT_EQ(summoned, c.summons);
+        EXPECT_EQ(struck, !c.summons);
+    }
+}
+
+TEST_F(EntTest, AMoveAmountOfExactlyFiveKeepsTheWalkAnimationAsItIs)
+{
+    struct Case
+    {
+        const char* kind;
+        const char* from;
+        const char* to;
+    };
+    // Walking toward a dwarf out of reach: the move amount is the walk speed. Above 5 an idle ent
+    // starts walking, below 5 a walking one stops, at exactly 5 neither changes.
+    const Case cases[] = {{"walk6", "idle", "move"}, {"walk5", "idle", "idle"}, {"walk5", "move", "move"},
+                          {"walk4", "move", "idle"}, {"walk6", "move", "move"}, {"walk4", "idle", "idle"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.kind) + " " + c.from);
+        Ent* ent = MakeEnt(c.kind);
+        ASSERT_NE(ent, nullptr);
+        ASSERT_NE(ent->GetAnimation(), nullptr);
+        // A body this slow makes no progress the stuck detector counts: the walk rule is looked at alone.
+        auto* stuck = ent->GetComponent<RigidbodyStuckDetector>();
+        ASSERT_NE(stuck, nullptr);
+        stuck->m_stuckCallbacks.clear();
+        Dwarf(vec2i(19, 20));
+        ent->ApplyDamage(nullptr, 0.0f, 0);
+        Step(0.1f);
+        ASSERT_NE(ent->GetTarget(), nullptr);
+        ent->GetAnimation()->SetState(HashString(c.from), 0.0f, true);
+        Step(0.1f);
+        Step(0.1f);
+        EXPECT_FLOAT_EQ(std::fabs(ent->GetMoveAmount()), ent->GetWalkSpeed());
+        EXPECT_EQ(ent->GetAnimation()->GetCurrentState(), HashString(c.to));
+        GameObject::Destroy(ent);
+        Step(0.0f);
+    }
+}
+
+TEST_F(EntTest, WithoutAnEnemyInSightForTenSecondsItCalmsDownAlsoDuringTheStrikeCoolDown)
+{
+    struct Case
+    {
+        bool dwarfInReach;
+        const char* what;
+    };
+    // The cool-down branch counts the frames in which the ent is angry but sees no enemy: with
+    // nobody near, or with a dwarf in reach while every frame's strike cool-down keeps it blind.
+    const Case cases[] = {{false, "nobody near"}, {true, "a dwarf in reach during the cool-down"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const vec2i cell = c.dwarfInReach ? vec2i(24, 20) : vec2i(5, 20);
+        Ent* ent = MakeEnt("ent", cell);
+        ASSERT_NE(ent, nullptr);
+        if (c.dwarfInReach)
+            Dwarf(cell + vec2i(1, 0));
+        ent->ApplyDamage(nullptr, 0.0f, 0);
+        float elapsed = 0.0f;
+        for (; elapsed < 9.5f; elapsed += 0.1f)
+        {
+            if (c.dwarfInReach)
+                ent->SetStrikeCooldown(2.5f);
+            Step(0.1f);
+        }
+        EXPECT_EQ(ent->GetState(), Ent::State::Aggressive) << "9.5 s: at most 9.75 s are counted";
+        for (; elapsed < 10.5f; elapsed += 0.1f)
+        {
+            if (c.dwarfInReach)
+                ent->SetStrikeCooldown(2.5f);
+            Step(0.1f);
+        }
+        EXPECT_EQ(ent->GetState(), Ent::State::Idle) << "10.5 s: at least 10.25 s are counted";
+    }
 }
 
 TEST_F(EntTest, SummonsAreCappedByTheColonyLevel)

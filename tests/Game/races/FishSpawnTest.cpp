@@ -125,6 +125,13 @@ TEST_F(FishSpawnTest, TheSpawnerCapsAPondAtTenFish)
     EXPECT_EQ(CountFish(), 10);
     Fish::CullFish();
     EXPECT_EQ(LivingFish().size(), 10u);
+    // Twelve more swim in: the culling keeps its 40 / 2 = 20 and kills two.
+    for (int32_t i = 0; i < 12; ++i)
+        ASSERT_NE(
+            MonstersManager::Instance()->CreateCreature(String("minnow"), vec2i(1 + i % 10, 1 + i / 10), true, nullptr),
+            nullptr);
+    Fish::CullFish();
+    EXPECT_EQ(LivingFish().size(), 20u);
 }
 
 TEST_F(FishSpawnTest, APuddleOneRowHighNeverGetsAFishAndLosesItsFishToTheCulling)
@@ -144,7 +151,7 @@ TEST_F(FishSpawnTest, DeepPondsTakeOnlyDeepKinds)
     {
         int32_t horizon;
         const char* kind;
-    } cases[] = {{0, "minnow"}, {-5, "eel"}};
+    } cases[] = {{0, "minnow"}, {-3, "minnow"}, {-4, "eel"}, {-5, "eel"}};
     for (const Case& c : cases)
     {
         MonstersManager::ReleaseInstance();
@@ -155,6 +162,7 @@ TEST_F(FishSpawnTest, DeepPondsTakeOnlyDeepKinds)
         Passes(1);
         const std::vector<Fish*> fish = LivingFish();
         ASSERT_EQ(fish.size(), 1u) << c.kind;
+        // Deep means a top row more than 4 rows below the horizon.
         EXPECT_EQ(fish[0]->GetCreatureName(), HashString(c.kind)) << "top row 1, horizon " << c.horizon;
     }
 }

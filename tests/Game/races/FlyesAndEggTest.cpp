@@ -1,5 +1,6 @@
-// Flies, little dragons and dragon eggs: flight areas and corners, the flies' record by version,
-// the egg's stages, its hatching under the dragons' limit, truncated times and hidden cells.
+// Flies, little dragons and dragon eggs: flight areas and corners, the kill experience, the flies'
+// record by version, the egg's stages, its hatching under the dragons' limit, truncated times and
+// hidden cells.
 #include "Source/Game/ai/PathContainer.h"
 #include "Source/Game/ai/PathPoint.h"
 #include "Source/Game/ai/PathSearchBudget.h"
@@ -10,6 +11,7 @@
 #include "Source/Game/races/DragonEgg.h"
 #include "Source/Game/races/Flyes.h"
 #include "Source/Game/races/LittleDragon.h"
+#include "Source/Game/world/IColonyExperience.h"
 #include "core/Config.h"
 #include "core/FileUtils.h"
 #include "core/Random.h"
@@ -22,6 +24,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -120,6 +123,37 @@ TEST_F(FlyesTest, FlightsStayWithinTheHomeRadiusAndNeverCutACollidingCorner)
         }
     }
     EXPECT_GT(flights, 0);
+}
+
+TEST_F(FlyesTest, AKilledFlyGivesKillExperienceOnceAndOneThatIsOnlyRemovedNone)
+{
+    // Records the colony's experience events.
+    struct Log : IColonyExperience
+    {
+        void AddExperience(const char* command, int32_t value, float factor) override
+        {
+            (void)factor;
+            events.emplace_back(command, value);
+        }
+        std::vector<std::pair<std::string, int32_t>> events;
+    } log;
+    IColonyExperience::Install(&log);
+    Paint({"........", "........", "........", "########"});
+    Flyes* killed = Fly(vec2i(2, 1));
+    Flyes* removed = Fly(vec2i(6, 1));
+    ASSERT_NE(killed, nullptr);
+    ASSERT_NE(removed, nullptr);
+    killed->ApplyDamage(nullptr, 10.0f, 0);
+    removed->SetState(Flyes::kStateDead);
+    for (int i = 0; i < 5; ++i)
+    {
+        killed->Update(0.1f);
+        removed->Update(0.1f);
+    }
+    IColonyExperience::Install(nullptr);
+    ASSERT_EQ(log.events.size(), 1u) << "the killed fly counts once, the one only taken away not at all";
+    EXPECT_EQ(log.events[0].first, "kill_monster");
+    EXPECT_EQ(log.events[0].second, -1);
 }
 
 TEST_F(FlyesTest, TheHomeCentreIsReadFromTheFilesThatHoldIt)

@@ -1,6 +1,8 @@
-// The yeti: its identity captive and freed, freeing on normal and "pvp" levels, the release and
-// "you_free", cages with and without skins, the collect order, delivery and its throttle, death with
-// cargo, the dig search and its messages, thinking, and the save and network records.
+// The yeti: its identity captive and freed (and hostile in an older lobby's match) and the colours
+// it is drawn in, freeing on normal and "pvp" levels, the release and "you_free", cages with and
+// without skins and the liberator counted where the yeti is driven, the collect order, delivery and
+// its throttle, death with cargo, the dig search and its messages, thinking, and the save and
+// network records.
 #include "Source/Game/races/YetiNew.h"
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/AI_TaskDig.h"
@@ -10,6 +12,7 @@
 #include "Source/Game/ai/PathContainer.h"
 #include "Source/Game/ai/PathMaker.h"
 #include "Source/Game/ai/PathPoint.h"
+#include "Source/Game/ai/PathSearchBudget.h"
 #include "Source/Game/buildings/MainWarehouseEntity.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/combat/MPortal.h"
@@ -18,15 +21,19 @@
 #include "Source/Game/items/Item.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/GameSession.h"
+#include "Source/Game/net/Lobby.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/Transform.h"
 #include "Source/Game/render/MaskSprite.h"
 #include "Source/Game/render/SpineAnimationEntity.h"
+#include "Source/Game/saves/StoreAchievements.h"
 #include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/world/WorldCell.h"
+#include "Tarnex/libs/store/StoreClient.h"
 #include "core/FileUtils.h"
 #include "core/Random.h"
 #include "core/SaveVersion.h"
+#include "framework/engDraw.h"
 #include "tests/Game/creatures/CreatureTestSupport.h"
 #include "tests/Game/dwarves/FakeAnimation.h"
 #include "tests/support/MemoryByteStream.h"
@@ -109,6 +116,129 @@ TEST_F(YetiNewTest, ACaptiveIsANeutralPrisonerAndAFreedYetiIsOnTheColonysSide)
     EXPECT_FALSE(yeti->IsHostileHere()) << "only another machine's yeti in a lobby match";
 }
 
+TEST_F(YetiNewTest, AnotherMachinesFreedYetiIsHostileOnlyInAnOlderLobbysMatchAwayFromItsServer)
+{
+    enum LobbyKind
+    {
+        kNoLobby,
+        kAtAPeer,
+        kAtTheServer,
+        kClosed
+    };
+    struct Case
+    {
+        bool freed, replica;
+        LobbyKind lobby;
+        bool hostile;
+        const char* what;
+    };
+    const Case cases[] = {
+        {true, true, kAtAPeer, true, "another machine's freed yeti in a match, seen by a peer"},
+        {true, true, kAtTheServer, false, "the same seen by the lobby's server"},
+        {true, true, kClosed, false, "after the game closed the lobby"},
+        {true, true, kNoLobby, false, "without a lobby"},
+        {true, false, kAtAPeer, false, "this machine's own freed yeti"},
+        {false, true, kAtAPeer, false, "another machine's captive"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        if (c.lobby != kNoLobby)
+        {
+            Lobby* lobby = Lobby::CreateInstance();
+            lobby->SetWorldOwner(c.lobby == kAtTheServer);
+            lobby->SetDismissed(c.lobby == kClosed);
+        }
+        YetiNew* yeti = MakeYeti(vec2i(20, 19));
+        ASSERT_NE(yeti, nullptr);
+        if (c.freed)
+            yeti->Free();
+        yeti->SetNetworkReplica(c.replica);
+        EXPECT_EQ(yeti->IsHostileHere(), c.hostile);
+        EXPECT_EQ(yeti->GetType(), c.hostile ? YetiNew::kTypeHostileYeti : YetiNew::kTypeYeti);
+        const int32_t side = c.hostile ? Monster::kClanMonsters
+                             : c.freed ? Monster::kClanDwarfs
+                                       : YetiNew::kClanCaptive;
+        EXPECT_EQ(yeti->GetClan(), side);
+        EXPECT_EQ(yeti->GetHostility(), c.freed ? IEnemyBase::kHostile : IEnemyBase::kNeutral);
+        Lobby::DestroyInstance();
+    }
+}
+
+namespace
+{
+// An animation that notes the drawing colour it is drawn with.
+class ColourNotingAnimation : public FakeAnimation
+{
+public:
+    void Draw(const vec2f&, float, bool, int32_t) override { colours.push_back(engDraw::Instance()->GetColor()); }
+    std::vector<Color4i> colours;
+};
+} // namespace
+
+TEST_F(YetiNewTest, AHostileYetiIsDrawnReddishAndAnotherMachinesPetGreenOnTheLobbysServer)
+{
+    enum Kind
+    {
+        kCaptive,
+        kHostileCopy,
+        kPetCopyAtTheServer,
+        kOwnPetAtTheServer,
+        kFreeCopyAtTheServer
+    };
+    struct Case
+    {
+        Kind kind;
+        Color4i drawn;
+        const char* what;
+    };
+    // The yeti's colour is multiplied into the drawing colour, which is given back afterwards.
+    const Color4i before(200, 200, 200, 255);
+    const Case cases[] = {
+        {kCaptive, before, "a captive: as it is"},
+        {kHostileCopy, Color4i(200, 86, 64, 255), "another machine's freed yeti on a peer: reddish"},
+        {kPetCopyAtTheServer, Color4i(0, 200, 0, 255), "another machine's pet on the lobby's server: green"},
+        {kOwnPetAtTheServer, before, "the server's own pet: as it is"},
+        {kFreeCopyAtTheServer, before, "another machine's free yeti on the server: as it is"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        if (c.kind != kCaptive)
+        {
+            Lobby* lobby = Lobby::CreateInstance();
+            lobby->SetWorldOwner(c.kind != kHostileCopy);
+        }
+        YetiNew* yeti = nullptr;
+        for (int attempt = 0; attempt < 50 && !yeti; ++attempt)
+        {
+            YetiNew* made = MakeYeti(vec2i(20, 19));
+            ASSERT_NE(made, nullptr);
+            if (c.kind == kCaptive)
+            {
+                yeti = made;
+                break;
+            }
+            made->Free();
+            // A free yeti for the free case, a pet for the others (freeing draws which it becomes).
+            if (made->IsFree() == (c.kind == kFreeCopyAtTheServer))
+                yeti = made;
+        }
+        ASSERT_NE(yeti, nullptr);
+        yeti->SetNetworkReplica(c.kind != kOwnPetAtTheServer && c.kind != kCaptive);
+        auto* noting = new ColourNotingAnimation();
+        std::vector<Ref<IAnimation>>& animations = yeti->GetAnimations();
+        for (Ref<IAnimation>& animation : animations)
+            animation = Ref<IAnimation>(noting);
+        engDraw::Instance()->SetColor(before);
+        yeti->Draw(vec2f(0.0f, 0.0f));
+        ASSERT_FALSE(noting->colours.empty());
+        EXPECT_EQ(noting->colours.back(), c.drawn);
+        EXPECT_EQ(engDraw::Instance()->GetColor(), before) << "the drawing colour is given back";
+        Lobby::DestroyInstance();
+    }
+}
+
 TEST_F(YetiNewTest, FreeingGivesFreeYetisByChanceButOnlyPetsOnAPvpLevel)
 {
     int free = 0;
@@ -169,6 +299,42 @@ TEST_F(YetiNewTest, ACaptiveHoldsStillForADwarfOnItsWayToFreeIt)
         AIManager::Instance()->RemoveWorker(&dwarf);
     }
     AIManager::ReleaseInstance();
+}
+
+TEST_F(YetiNewTest, ACopyBeingFreedHereTellsTheDrivingMachineWhichHoldsItStill)
+{
+    const uint32_t freeing = HashName(YetiNew::kFreeingParamName);
+    // The copy: a dwarf of this machine at work on it sets the parameter, none clears it.
+    for (const bool working : {true, false})
+    {
+        SCOPED_TRACE(working ? "a dwarf frees it" : "nobody frees it");
+        YetiNew* copy = MakeYeti(vec2i(20, 19));
+        copy->SetNetworkReplica(true);
+        copy->SetMark(true, IEnemyBase::kMarkRelease);
+        Worker dwarf(String("worker"), &world);
+        dwarf.SetCell(21, 19);
+        AIManager::Instance()->AddWorker(&dwarf);
+        Ref<CharTask> job(new CharTask(20, 19, CharTask::kFree));
+        job->objectId = copy->GetNetworkId();
+        dwarf.SetTask(job.Get());
+        dwarf.SetActivity(working ? Worker::kActivityFree : AI::kActivityNone);
+        copy->UpdateReplica(0.1f);
+        EXPECT_EQ(copy->GetBool(freeing, !working), working);
+        dwarf.SetTask(nullptr);
+        AIManager::Instance()->RemoveWorker(&dwarf);
+    }
+    AIManager::ReleaseInstance();
+    // The driving machine: the parameter alone holds its yeti, with no dwarf of its own near.
+    for (const bool told : {true, false})
+    {
+        SCOPED_TRACE(told ? "told" : "not told");
+        YetiNew* yeti = MakeYeti(vec2i(10, 19));
+        yeti->SetBool(freeing, told);
+        yeti->SetActivity(39);
+        yeti->Update(0.1f);
+        EXPECT_EQ(yeti->GetActivity() == AI::kActivityTimedIdle, told);
+        EXPECT_TRUE(!told || yeti->GetQueue().empty()) << "its queue is cleared";
+    }
 }
 
 TEST_F(YetiNewTest, ACageWithSkinsDressesTheCaptiveAndItsOpeningFreesIt)
@@ -596,6 +762,74 @@ TEST_F(YetiNewTest, InANetworkGameTheLiberatorsMachineTakesOverAnotherMachinesYe
     EXPECT_TRUE(owner) << "message 52 tells the others";
     GameSession::SetSource(nullptr);
     NetworkHelper::GetSentMessages().clear();
+}
+
+TEST_F(YetiNewTest, AnOpenedCageCountsTheLiberatorOnlyOnTheMachineThatDrivesTheYeti)
+{
+    Store::Init();
+    StoreAchievements::Init(nullptr);
+    Store::RunCallbacks(); // the user's statistics arrive
+    const auto liberated = [] {
+        int32_t value = 0;
+        Store::Backend()->GetStat(Store::GetCurrentUser(), "stat_ach_liberator", value);
+        return value;
+    };
+    struct Case
+    {
+        bool network, dwarfOfAnotherMachine;
+        int32_t counted;
+        bool replica;
+        const char* what;
+    };
+    const Case cases[] = {
+        {false, false, 1, false, "a dwarf of this game opens the cage"},
+        {true, false, 1, false, "a network game, this machine's dwarf"},
+        {true, true, 0, true, "another machine's dwarf: that machine drives the yeti and counts it"},
+        {false, true, 1, false, "outside a network game no machine takes it over"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        NetworkGame network;
+        GameSession::SetSource(c.network ? &network : nullptr);
+        NetworkHelper::GetSentMessages().clear();
+        auto* dwarf = new Monster(String("dwarfish"), &world);
+        dwarf->LoadParams();
+        dwarf->SetTypeCode(1);
+        dwarf->SetCell(21, 19);
+        dwarf->SetOwnerPlayerIndex(4);
+        dwarf->SetNetworkReplica(c.dwarfOfAnotherMachine);
+        EnemyManager::Instance()->AddActive(dwarf);
+        YetiNew* yeti = MakeYeti(vec2i(20, 19), "yeti_skins");
+        ASSERT_NE(yeti, nullptr);
+        yeti->SetCaged(true);
+        yeti->Update(0.0f);
+        ASSERT_EQ(yeti->GetFreedState(), 0);
+        const int32_t before = liberated();
+        yeti->SetCaged(false);
+        yeti->Update(0.0f);
+        EXPECT_EQ(yeti->GetFreedState(), 1);
+        EXPECT_EQ(liberated() - before, c.counted);
+        EXPECT_EQ(yeti->IsNetworkReplica(), c.replica);
+        bool owner = false;
+        for (const NetworkHelper::SentMessage& sent : NetworkHelper::GetSentMessages())
+            if (!sent.bytes.empty() && sent.bytes[0] == YetiNew::kOwnerMessage)
+            {
+                owner = true;
+                ASSERT_EQ(sent.bytes.size(), YetiNew::kOwnerMessageSize);
+                int32_t player = 0;
+                std::memcpy(&player, sent.bytes.data() + 9, 4);
+                EXPECT_EQ(player, 4) << "the owner of the dwarf who opened it";
+            }
+        EXPECT_EQ(owner, c.replica);
+        EnemyManager::Instance()->RemoveActive(dwarf);
+        GameSession::SetSource(nullptr);
+    }
+    NetworkHelper::GetSentMessages().clear();
+    StoreAchievements::Shutdown();
+    Store::Shutdown();
+    // The yetis' first thoughts queued path searches that used up this frame's search budget.
+    PathSearchBudget::Reset();
 }
 
 TEST_F(YetiNewTest, ClimbingUpAndDownFollowsTheWallBesideThePath)
