@@ -55,6 +55,7 @@ protected:
         EnemyManager::Instance();
         MonstersManager::Instance();
         Random::Seed(7);
+        std::srand(7);
         SpiderWebs::Reset();
         WorldClock = 0.0f;
     }
@@ -308,11 +309,11 @@ TEST_F(SpiderTest, ExtendingStopsAtTheWebMaximumAndOtherwiseHeadsForAFreeNeighbo
 
 TEST_F(SpiderTest, AClusterAsksASpiderToExtendItsWebAndTheSpiderFliesThereAndSpins)
 {
-    Paint({"wwwwww", "wwwwww", "######"});
+    Paint({"wwwwww", "wwwwww", "wwwwww", "######"});
     CurrentWorld = &world;
     BlocksManager::Instance();
-    Spider* spider = Make(vec2i(0, 1));
-    spider->SpinWebAt(vec2i(0, 1));
+    Spider* spider = Make(vec2i(0, 2));
+    spider->SpinWebAt(vec2i(0, 2));
     ASSERT_EQ(SpiderWebs::GetClusters().size(), 1u);
     SpiderWebs::Cluster& cluster = SpiderWebs::GetClusters()[0];
     cluster.webTimer = 0.0f;
@@ -323,7 +324,7 @@ TEST_F(SpiderTest, AClusterAsksASpiderToExtendItsWebAndTheSpiderFliesThereAndSpi
     ASSERT_EQ(SpiderWebs::GetClusters()[0].webCells.size(), 2u) << "a second web cell beside the first";
     const vec2i spun = SpiderWebs::GetClusters()[0].webCells[1];
     EXPECT_EQ(world.GetCell(spun.x, spun.y)->front, Index("web"));
-    EXPECT_EQ(std::abs(spun.x - 0) + std::abs(spun.y - 1), 1);
+    EXPECT_EQ(std::abs(spun.x - 0) + std::abs(spun.y - 2), 1);
     EXPECT_EQ(spider->GetActivity(), 0);
 }
 
