@@ -69,6 +69,8 @@ public:
     void ApplyDamage(IEnemyBase* attacker, float amount, int32_t kind) override;
     // The hive loses a living child (a warrior also marks its loss) and the child leaves its list.
     void Die() override;
+    // Children live on when no dwarf is left.
+    void OnColonyGone() override {}
 
     // ---- Movement ----
     // A worker enters every cell and is never held up by one.
