@@ -41,6 +41,8 @@ constexpr int32_t kDiggablePlacement = 5;
 constexpr int32_t kChildPreyZombie = 0x8C2B;
 constexpr int32_t kChildDwarfTypes[] = {1, 0x8C22, 41};
 const uint32_t kChildOwnerParam = HashName(BeetleChild::kOwnerParam);
+// The hostility of a child the local player owns in a player-against-player level.
+constexpr int32_t kChildNeutral = 8;
 
 int64_t ChildSquaredCells(const vec2i& a, const vec2i& b)
 {
@@ -487,6 +489,20 @@ void BeetleChild::Die()
             hive->warriorLost = true;
         hive->RemoveChild(this);
     }
+}
+
+int32_t BeetleChild::GetHostility() const
+{
+    if (BeetleHiveRegistry::IsPvpLevel())
+        return NetworkHelper::IsLocalPlayer(GetOwner()) ? kChildNeutral : kHostile;
+    return kHostile;
+}
+
+int32_t BeetleChild::GetClan() const
+{
+    if (BeetleHiveRegistry::IsPvpLevel() && NetworkHelper::IsLocalPlayer(GetOwner()))
+        return kClanDwarfs;
+    return Monster::GetClan();
 }
 
 void BeetleChild::OnNetParamChanged(uint32_t nameHash, int32_t value)

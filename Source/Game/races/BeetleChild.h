@@ -67,6 +67,10 @@ public:
     void BeginAttack();
     // The damage, then the attacker becomes the target unless the current one is nearer.
     void ApplyDamage(IEnemyBase* attacker, float amount, int32_t kind) override;
+    // In a player-against-player level a child of the local player's hive is neutral and on the
+    // colony's side; every other child is a hostile monster.
+    int32_t GetHostility() const override;
+    int32_t GetClan() const override;
     // The hive loses a living child (a warrior also marks its loss) and the child leaves its list.
     void Die() override;
     // Children live on when no dwarf is left.

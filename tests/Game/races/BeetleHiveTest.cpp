@@ -7,6 +7,7 @@
 #include "Source/Game/ai/PathSearchBudget.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/net/GameSession.h"
+#include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/races/BeetleBoss.h"
 #include "Source/Game/races/BeetleChild.h"
 #include "Source/Game/races/BeetleEgg.h"
@@ -1568,4 +1569,57 @@ TEST_F(BeetleHiveTest, TheQueenDropsATargetThatMovedTwoCellsFromItsStrikeCell)
         delete queen;
         m_objects->FlushPending();
     }
+}
+
+// In a player-against-player level a child takes its hive's owner: one of the local player's hive
+// is neutral, on the colony's side and looks for no target, another player's is hostile; a peer's
+// owner outside the level's players is ignored. Elsewhere every child is hostile.
+TEST_F(BeetleHiveTest, AChildTakesItsHivesOwnerAndIsNeutralToItsOwnerInAPlayerAgainstPlayerLevel)
+{
+    NetworkHelper::SetLocalPlayerIndex(0);
+    const struct
+    {
+        const char* what;
+        bool pvp;
+        int32_t hiveOwner;
+        int32_t hostility;
+        int32_t clan;
+        bool targets;
+    } cases[] = {
+        {"the local player's hive", true, 0, 8, 1, false},
+        {"the other player's hive", true, 1, 2, 2, true},
+        {"no player-against-player level", false, 0, 2, 2, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        LevelConfig::ReleaseInstance();
+        auto* level = new LevelConfig();
+        if (c.pvp)
+            level->SetText("params/pvp", String("1"));
+        BeetleHiveRegistry::Reset();
+        BeetleHive& hive = Hive(60, vec2i(20, 20));
+        hive.owner = c.hiveOwner;
+        auto* child = Make<BeetleChild>("beetle_warrior", vec2i(20, 20));
+        ASSERT_NE(child, nullptr);
+        child->SetHiveId(60);
+        child->Update(0.01f);
+        EXPECT_EQ(child->GetOwner(), c.pvp ? c.hiveOwner : -1);
+        EXPECT_EQ(child->GetHostility(), c.hostility);
+        EXPECT_EQ(child->GetClan(), c.clan);
+        Monster* dwarf = Other(vec2i(21, 20));
+        dwarf->SetOwnerPlayerIndex(1 - c.hiveOwner);
+        EXPECT_EQ(child->FindTarget() == dwarf, c.targets);
+        if (c.pvp)
+        {
+            child->OnNetParamChanged(HashName(BeetleChild::kOwnerParam), 5);
+            EXPECT_EQ(child->GetOwner(), c.hiveOwner) << "an owner outside the players";
+            child->OnNetParamChanged(HashName(BeetleChild::kOwnerParam), 1 - c.hiveOwner);
+            EXPECT_EQ(child->GetOwner(), 1 - c.hiveOwner);
+        }
+        delete dwarf;
+        delete child;
+        m_objects->FlushPending();
+    }
+    NetworkHelper::SetLocalPlayerIndex(-1);
 }
