@@ -1098,3 +1098,48 @@ TEST_F(CaveGoblinBuilderTest, ATreeGrowsLeftOfAnEntryOnlyWhereItsWholeHeightIsFr
     }
     EXPECT_TRUE(some) << "a build with trees planted and trees left out";
 }
+
+// A side neighbour is taken without a line of sight, even inside rock; a diagonal neighbour or a
+// farther target needs one. An invasion goblin takes dwarves only, and the nearest target wins.
+TEST_F(CaveGoblinTest, ATargetBesideItNeedsNoLineOfSightADiagonalOneDoesAndTheNearestWins)
+{
+    struct Case
+    {
+        const char* what;
+        const char* kind;
+        vec2i at;
+        bool rock;
+        int32_t type;
+        bool taken;
+    } cases[] = {
+        {"beside it, in rock", "cave_goblin", {6, 4}, true, 1, true},
+        {"a diagonal neighbour, in rock", "cave_goblin", {6, 3}, true, 1, false},
+        {"a diagonal neighbour in the open", "cave_goblin", {6, 3}, false, 1, true},
+        {"two cells off, in rock", "cave_goblin", {7, 4}, true, 1, false},
+        {"an animal, for an invasion goblin", "goblin_invader", {6, 4}, false, 0x4000, false},
+        {"a dwarf, for an invasion goblin", "goblin_invader", {6, 4}, false, 1, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Paint({"..........", "..........", "..........", "..........", "..........", "##########"});
+        if (c.rock)
+            world.GetCell(c.at.x, c.at.y)->front = Index("rock");
+        CaveGoblin* goblin = Goblin(vec2i(5, 4), c.kind);
+        RecordingCreature* other = Make("plain", c.at);
+        other->SetTypeCode(c.type);
+        m_objects->FlushPending();
+        EXPECT_EQ(goblin->FindTarget(), c.taken ? static_cast<IEnemyBase*>(other) : nullptr);
+        delete other;
+        delete goblin;
+        m_objects->FlushPending();
+    }
+    Paint({"..........", "..........", "..........", "..........", "..........", "##########"});
+    CaveGoblin* goblin = Goblin(vec2i(5, 4));
+    RecordingCreature* far = Make("plain", vec2i(2, 4));
+    RecordingCreature* near = Make("plain", vec2i(7, 4));
+    far->SetTypeCode(1);
+    near->SetTypeCode(1);
+    m_objects->FlushPending();
+    EXPECT_EQ(goblin->FindTarget(), static_cast<IEnemyBase*>(near));
+}
