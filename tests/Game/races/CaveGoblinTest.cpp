@@ -1143,3 +1143,41 @@ TEST_F(CaveGoblinTest, ATargetBesideItNeedsNoLineOfSightADiagonalOneDoesAndTheNe
     m_objects->FlushPending();
     EXPECT_EQ(goblin->FindTarget(), static_cast<IEnemyBase*>(near));
 }
+
+// The scans of the registry's frame cap a village at 7 goblins on a biome level and at twice the
+// colony's level elsewhere, however large the cave.
+TEST_F(CaveGoblinRegistryTest, AVillagesScanIsCappedAtSevenOnABiomeLevelAndAtTwiceTheColonysLevelElsewhere)
+{
+    const struct
+    {
+        const char* what;
+        bool biome;
+        int32_t limit;
+    } cases[] = {{"a biome level", true, 7}, {"another level, colony level 1", false, 2}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        LevelConfig::ReleaseInstance();
+        if (c.biome)
+            LevelConfig::Instance()->SetText("params/isBiome", String("1"));
+        // The horizon is row 15; the cave below it is open 40 columns wide.
+        std::vector<std::string> rows(30, std::string(40, 'B'));
+        for (int32_t y = 15; y < 29; ++y)
+            rows[static_cast<size_t>(y)] = std::string(40, '.');
+        Paint(rows);
+        Params(0);
+        CaveGoblinVillages::Reset();
+        Params(0);
+        CaveGoblinsMainBuildingEntity* building = MainBuilding(vec2i(20, 20));
+        ASSERT_NE(building, nullptr);
+        CaveGoblinVillage& village = Village(4, CaveGoblinVillage::kBarracks, 0);
+        village.mainBuildingId = building->GetNetworkId();
+        village.centre = vec2i(20, 20);
+        for (int i = 0; i < 400; ++i)
+            CaveGoblinVillages::UpdateVillages(0.0f);
+        ASSERT_EQ(CaveGoblinVillages::GetVillages().size(), 1u);
+        EXPECT_FALSE(CaveGoblinVillages::GetVillages()[0].scanRunning);
+        EXPECT_GT(CaveGoblinVillages::GetVillages()[0].scanCounter, 200);
+        EXPECT_EQ(CaveGoblinVillages::GetVillages()[0].limit, c.limit);
+    }
+}
