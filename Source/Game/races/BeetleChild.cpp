@@ -14,6 +14,7 @@
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/races/BeetleBiomeWorld.h"
 #include "Source/Game/races/BeetleHiveRegistry.h"
+#include "Source/Game/races/CreatureRecordVersions.h"
 #include "Source/Game/races/PathFlyFree.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/GridGeometry.h"
@@ -533,6 +534,10 @@ bool BeetleChild::LoadState(IByteStream& stream)
     uint64_t id = 0;
     if (!FileUtils::ReadId64(stream, id))
         return false;
+    int32_t owner = GetOwner();
+    if (FileUtils::GetLoadVersion() < SaveVersion::kBeetleChildOwnerMissing && !FileUtils::ReadInt(stream, owner))
+        return false;
     m_hiveId = id;
+    SetOwnerPlayerIndex(owner);
     return Monster::LoadState(stream);
 }

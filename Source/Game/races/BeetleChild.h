@@ -104,7 +104,8 @@ public:
     int32_t GetOwner() const { return GetOwnerPlayerIndex(); }
     bool WasStanding() const { return m_standing; }
 
-    // The hive id (8 bytes, 4 in files before 64-bit ids), then the creature.
+    // The hive id (8 bytes, 4 in files before 64-bit ids), then the creature; files of the older
+    // layout hold the owner between them.
     void SaveState(IByteStream& stream) override;
     bool LoadState(IByteStream& stream) override;
 

@@ -1623,3 +1623,78 @@ TEST_F(BeetleHiveTest, AChildTakesItsHivesOwnerAndIsNeutralToItsOwnerInAPlayerAg
     }
     NetworkHelper::SetLocalPlayerIndex(-1);
 }
+
+// The species' own fields of the hive creatures in the older layouts: a 4-byte hive id before
+// 64-bit ids, and a child's owner after its hive id in files of the older layout; the project's
+// own files hold the child's hive id alone. The framework's record that follows is not part of
+// these fixtures.
+TEST_F(BeetleHiveTest, TheHiveCreaturesReadFourByteHiveIdsBefore64BitIdsAndTheChildsOwnerFromTheOlderLayout)
+{
+    NetworkHelper::SetLocalPlayerIndex(-1);
+    const struct
+    {
+        const char* what;
+        int version;
+        bool id64;
+        bool owner;
+    } cases[] = {
+        {"before 64-bit ids", SaveVersion::kObjectId64 - 1, false, true},
+        {"64-bit ids, the older layout", SaveVersion::kObjectId64, true, true},
+        {"the project's own", SaveVersion::kBeetleChildOwnerMissing, true, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        FileUtils::LoadVersionScope scope(c.version);
+        const auto id = [&c](testsupport::Bytes& bytes, uint32_t value) -> testsupport::Bytes& {
+            return c.id64 ? bytes.U64(0x4400000000ull | value) : bytes.I32(static_cast<int32_t>(value));
+        };
+        const uint64_t high = c.id64 ? 0x4400000000ull : 0;
+
+        testsupport::Bytes child;
+        id(child, 77);
+        if (c.owner)
+            child.I32(1);
+        auto* childCopy = Make<BeetleChild>("beetle_warrior", vec2i(1, 1));
+        testsupport::MemoryByteStream childIn(child.v);
+        childCopy->LoadState(childIn);
+        EXPECT_EQ(childCopy->GetHiveId(), high | 77u);
+        EXPECT_EQ(childCopy->GetOwner(), c.owner ? 1 : -1);
+
+        testsupport::Bytes queen;
+        id(queen, 78).I32(1).I32(3).I32(4);
+        auto* queenCopy = Make<BeetleQueen>("beetle_queen", vec2i(1, 1));
+        testsupport::MemoryByteStream queenIn(queen.v);
+        queenCopy->LoadState(queenIn);
+        EXPECT_EQ(queenCopy->GetHiveId(), high | 78u);
+        EXPECT_EQ(queenCopy->GetOwner(), 1);
+        EXPECT_EQ(queenCopy->GetEggSpot(), vec2i(3, 4));
+
+        testsupport::Bytes boss;
+        id(boss, 79).I32(9).I32(4).U8(1).I32(BeetleBoss::kAttackFront).I32(4);
+        auto* bossCopy = Make<BeetleBoss>("beetle_boss_stage1", vec2i(1, 1));
+        testsupport::MemoryByteStream bossIn(boss.v);
+        bossCopy->LoadState(bossIn);
+        EXPECT_EQ(bossCopy->GetHiveId(), high | 79u);
+        EXPECT_EQ(bossCopy->GetGoalCell(), vec2i(9, 4));
+        EXPECT_TRUE(bossCopy->IsRevealed());
+        EXPECT_EQ(bossCopy->GetAttackAnimation(), BeetleBoss::kAttackFront);
+
+        testsupport::Bytes egg;
+        id(egg, 80).U8(1);
+        BeetleEgg* eggCopy = Egg(vec2i(1, 1), 0);
+        testsupport::MemoryByteStream eggIn(egg.v);
+        eggCopy->LoadState(eggIn);
+        EXPECT_EQ(eggCopy->GetHiveId(), high | 80u);
+        EXPECT_TRUE(eggCopy->IsDone());
+
+        // A record cut inside the species' own fields fails.
+        testsupport::Bytes cut;
+        cut.I32(1);
+        testsupport::MemoryByteStream cutIn(cut.v);
+        if (c.id64)
+        {
+            EXPECT_FALSE(childCopy->LoadState(cutIn));
+        }
+    }
+}
