@@ -1215,3 +1215,29 @@ TEST_F(FrostlingTest, FrostlingsLiveOnWhenNoDwarfIsLeft)
     delete plain;
     delete frostling;
 }
+
+// Delivered loot joins the camp stock only while it holds fewer than 300 entries; what does not
+// fit is lost, and the frostling's loot is emptied either way.
+TEST_F(FrostlingTest, DeliveredLootFillsTheCampStockUpToThreeHundredEntriesAndTheRestIsLost)
+{
+    const struct
+    {
+        size_t before;
+        size_t after;
+    } cases[] = {{0, 3}, {297, 300}, {299, 300}, {300, 300}};
+    Frostling* carrier = Make(vec2i(7, 10));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.before);
+        Frostling::Folk().campStock.assign(c.before, Resource("wool"));
+        carrier->GetLoot() = {Resource("meat"), Resource("meat"), Resource("meat")};
+        carrier->DeliverLoot();
+        EXPECT_EQ(Frostling::Folk().campStock.size(), c.after);
+        EXPECT_TRUE(carrier->GetLoot().empty());
+        if (c.after > c.before)
+        {
+            EXPECT_EQ(Frostling::Folk().campStock.back(), Resource("meat"));
+        }
+    }
+    delete carrier;
+}
