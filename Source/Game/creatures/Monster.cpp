@@ -101,7 +101,7 @@ void Monster::Update(float dt)
     {
         m_despawnTimer += dt;
         if (m_despawnTimer > kDespawnDelay)
-            Dismiss();
+            OnColonyGone();
     }
 
     // 2. The strike on the "attack" event of the attack or dig animation.

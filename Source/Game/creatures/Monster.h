@@ -73,6 +73,10 @@ public:
     // Hands a dwarf job's aim to another monster on the cell, dies, and counts a kill once: the
     // dwarves' experience and the multi-kill streak.
     void Die() override;
+    // Called every frame once no dwarf has lived for the despawn delay: the monster is dismissed.
+    // Species that outlive the colony (the beetle biome's hive creatures, elves, frostlings) keep
+    // to themselves instead; a wave's end still dismisses them.
+    virtual void OnColonyGone() { Dismiss(); }
     int32_t GetFearRadius() const override { return m_fearRadius; }
 
     // ---- Darkness ----

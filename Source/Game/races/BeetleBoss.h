@@ -63,6 +63,8 @@ public:
     void OnAnimationEvent(float dt) override;
     // Stage one turns; stage two dies as a monster.
     void Die() override;
+    // The boss outlives the colony.
+    void OnColonyGone() override {}
     // A fall's end resumes the animation held at its "jump_end"; the boss takes no fall damage.
     void OnLanded() override;
     // Then the end of a biome match once stage two lies dead.

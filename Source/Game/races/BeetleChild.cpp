@@ -14,6 +14,7 @@
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/races/BeetleBiomeWorld.h"
 #include "Source/Game/races/BeetleHiveRegistry.h"
+#include "Source/Game/races/CreatureRecordVersions.h"
 #include "Source/Game/races/PathFlyFree.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/GridGeometry.h"
@@ -41,6 +42,8 @@ constexpr int32_t kDiggablePlacement = 5;
 constexpr int32_t kChildPreyZombie = 0x8C2B;
 constexpr int32_t kChildDwarfTypes[] = {1, 0x8C22, 41};
 const uint32_t kChildOwnerParam = HashName(BeetleChild::kOwnerParam);
+// The hostility of a child the local player owns in a player-against-player level.
+constexpr int32_t kChildNeutral = 8;
 
 int64_t ChildSquaredCells(const vec2i& a, const vec2i& b)
 {
@@ -489,6 +492,20 @@ void BeetleChild::Die()
     }
 }
 
+int32_t BeetleChild::GetHostility() const
+{
+    if (BeetleHiveRegistry::IsPvpLevel())
+        return NetworkHelper::IsLocalPlayer(GetOwner()) ? kChildNeutral : kHostile;
+    return kHostile;
+}
+
+int32_t BeetleChild::GetClan() const
+{
+    if (BeetleHiveRegistry::IsPvpLevel() && NetworkHelper::IsLocalPlayer(GetOwner()))
+        return kClanDwarfs;
+    return Monster::GetClan();
+}
+
 void BeetleChild::OnNetParamChanged(uint32_t nameHash, int32_t value)
 {
     Monster::OnNetParamChanged(nameHash, value);
@@ -517,6 +534,10 @@ bool BeetleChild::LoadState(IByteStream& stream)
     uint64_t id = 0;
     if (!FileUtils::ReadId64(stream, id))
         return false;
+    int32_t owner = GetOwner();
+    if (FileUtils::GetLoadVersion() < SaveVersion::kBeetleChildOwnerMissing && !FileUtils::ReadInt(stream, owner))
+        return false;
     m_hiveId = id;
+    SetOwnerPlayerIndex(owner);
     return Monster::LoadState(stream);
 }

@@ -67,8 +67,14 @@ public:
     void BeginAttack();
     // The damage, then the attacker becomes the target unless the current one is nearer.
     void ApplyDamage(IEnemyBase* attacker, float amount, int32_t kind) override;
+    // In a player-against-player level a child of the local player's hive is neutral and on the
+    // colony's side; every other child is a hostile monster.
+    int32_t GetHostility() const override;
+    int32_t GetClan() const override;
     // The hive loses a living child (a warrior also marks its loss) and the child leaves its list.
     void Die() override;
+    // Children live on when no dwarf is left.
+    void OnColonyGone() override {}
 
     // ---- Movement ----
     // A worker enters every cell and is never held up by one.
@@ -98,7 +104,8 @@ public:
     int32_t GetOwner() const { return GetOwnerPlayerIndex(); }
     bool WasStanding() const { return m_standing; }
 
-    // The hive id (8 bytes, 4 in files before 64-bit ids), then the creature.
+    // The hive id (8 bytes, 4 in files before 64-bit ids), then the creature; files of the older
+    // layout hold the owner between them.
     void SaveState(IByteStream& stream) override;
     bool LoadState(IByteStream& stream) override;
 

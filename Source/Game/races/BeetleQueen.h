@@ -86,6 +86,8 @@ public:
     void ApplyDamage(IEnemyBase* attacker, float amount, int32_t kind) override;
     // The monster's death, then the hive's queen link is cleared.
     void Die() override;
+    // The queen outlives the colony.
+    void OnColonyGone() override {}
     int32_t GetHostility() const override;
     int32_t GetClan() const override;
     void OnNetParamChanged(uint32_t nameHash, int32_t value) override;

@@ -163,7 +163,8 @@ void CaveGoblinVillages::BuildVillage(const WorldArea& area)
         return;
     const LevelConfig* level = LevelConfig::InstanceIfExists();
     const bool biome = level && level->Has("params/isBiome");
-    const bool pvp = level && level->GetInt("params/pvp") != 0;
+    // "params/pvp" is a key a level has or not: its value is not read.
+    const bool pvp = level && level->Has("params/pvp");
 
     // ---- Floor blocks ----
     std::vector<int32_t> land = world->FindBlockTypesWithProperty(Prop_land);

@@ -50,6 +50,12 @@ void Shake(float amplitude)
     if (IGameCamera* camera = IGameCamera::Get())
         camera->GetCameraAnimation().AddAnimation(new AniShake(10.0f, amplitude, 0.3f, 0));
 }
+// Whether the cell's back block has the property, whatever stands in front of it.
+bool BackBlockHasProperty(const World& world, int32_t x, int32_t y, int32_t property)
+{
+    const BlockType* type = world.GetBlockType(world.GetBackBlockIndex(x, y));
+    return type && type->HasProperty(property);
+}
 } // namespace
 
 CaveGodEntity::~CaveGodEntity() = default;
@@ -292,7 +298,7 @@ void CaveGodEntity::ConvertToLand(const vec2i& cell, int32_t radius)
         }
         if (world->FrontBlockHasProperty(x, y, Prop_sand))
             world->SetFrontBlock(x, y, block, false);
-        if (world->BlockHasAnyProperty(x, y, false, {Prop_sand}) && !world->HasFrontBlock(x, y))
+        if (BackBlockHasProperty(*world, x, y, Prop_sand))
             world->SetBackBlock(x, y, block);
         world->AddCellEffect(x + y * world->GetWidth(), 1, 0, 0);
     });
@@ -315,7 +321,7 @@ void CaveGodEntity::SandBlow()
             world->SetFrontBlock(x, y, sand, false);
             changed = true;
         }
-        if (!world->HasFrontBlock(x, y) && world->BlockHasAnyProperty(x, y, false, {Prop_dirt}))
+        if (BackBlockHasProperty(*world, x, y, Prop_dirt))
         {
             world->SetBackBlock(x, y, sand);
             changed = true;

@@ -101,4 +101,7 @@ constexpr int kSheepStageAbove = 190;
 constexpr int kSheepStageTimeAbove = 196;
 // The creature block carries the octopuses' spawn timer (files above 255).
 constexpr int kOctopusSpawnStateFrom = 256;
+// This project's own files from the version above write a beetle child's record without its owner
+// (the child takes its hive's owner again); the files below it hold the owner after the hive id.
+constexpr int kBeetleChildOwnerMissing = kBeetleHivesMissing;
 } // namespace SaveVersion

@@ -76,6 +76,8 @@ public:
     void Update(float dt) override;
     // A spearman frees its slave, then dies.
     void Die() override;
+    // Elves live on when no dwarf is left.
+    void OnColonyGone() override {}
 
     // ---- Movement ----
     // Witches steer themselves along their paths: no ground movement.

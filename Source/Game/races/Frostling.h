@@ -102,6 +102,8 @@ public:
     void Update(float dt) override;
     // Drops the loot at the frostling's cell, one of each entry, then the monster dies.
     void Die() override;
+    // Frostlings live on when no dwarf is left.
+    void OnColonyGone() override {}
 
     // ---- Movement and looks ----
     // Frostlings use no ladders.

@@ -1,13 +1,16 @@
 // The god altar's creatures: the "altar_shaman" row makes the shaman, which reads the altar's time
 // left; the cave god comes out at the altar, judges the offerings, blesses or blows the land, hides
 // again and answers whether it can come.
+#include "Source/Game/ai/AI_TaskCaveGodConvertToDirtAndTrees.h"
 #include "Source/Game/ai/AI_TaskGoto.h"
+#include "Source/Game/ai/AI_TaskManagerV2.h"
 #include "Source/Game/ai/AI_TaskMessages.h"
 #include "Source/Game/ai/AI_TaskWaits.h"
 #include "Source/Game/combat/BattleEntity.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/combat/MFireball.h"
 #include "Source/Game/creatures/MonstersManager.h"
+#include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/Item.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/GameObjectManager.h"
@@ -737,4 +740,142 @@ TEST_F(AltarCreaturesTest, TheGodIsQueuedBehindTheAltarAndInFrontOfTheScene)
     EXPECT_EQ(render->GetItems(CaveGodEntity::kFrontLayer).size(), front + 1);
     for (int32_t layer : {CaveGodEntity::kBackLayer, CaveGodEntity::kFrontLayer})
         render->ClearLayer(layer);
+}
+
+// The blessing's radius grows from its start to its end over its time, each whole radius handed
+// on once, and the forest comes once, at the end.
+TEST_F(AltarCreaturesTest, TheBlessingGrowsItsRadiusFromThreeToSixOverTwoSecondsAndPlantsTheForestOnce)
+{
+    struct Queue : AI_TaskManagerV2
+    {
+        void Think() override {}
+    } queue;
+    std::vector<int32_t> radii;
+    int forests = 0;
+    queue.Add(new AI_TaskCaveGodConvertToDirtAndTrees(
+        3, 6, 2.0f, [&radii](int32_t r) { radii.push_back(r); }, [&forests] { ++forests; }));
+    float elapsed = 0.0f;
+    for (int i = 0; i < 30; ++i, elapsed += 0.1f)
+    {
+        queue.Update(0.1f);
+        if (elapsed < 1.9f)
+        {
+            EXPECT_EQ(forests, 0) << elapsed;
+        }
+    }
+    EXPECT_EQ(radii, (std::vector<int32_t>{3, 4, 5, 6}));
+    EXPECT_EQ(forests, 1);
+    EXPECT_TRUE(queue.IsEmpty());
+}
+
+// A pleased god's gift event blesses the land: the sand of the disc around it turns to land,
+// front and back, growing to three cells beyond the gift radius; farther sand stays.
+TEST_F(AltarCreaturesTest, AGiftEventTurnsTheSandAroundTheGodToLandOutToThreeCellsBeyondTheGiftRadius)
+{
+    Blocks(std::string(worldtest::kGridBlocks) + R"(<block name="sand" properties="sand"/>)" +
+           R"(<block name="soil" properties="land"/>)");
+    LoadResourcesAndBlocks();
+    legendFront['s'] = Index("sand");
+    Paint(std::vector<std::string>(21, std::string(21, 's')));
+    world.GetCell(10, 4)->back = Index("sand");
+    Item* item = Template("cave_god");
+    item->params[HashString("gift_event")] = String("gift");
+    Ref<CaveGodEntity> god(new CaveGodEntity());
+    god->SetItem(item);
+    world.CreateItemEntity(item, CellPos{10, 10}, god.Get(), -1);
+    ASSERT_EQ(god->GetCellPos(), vec2i(10, 10));
+    god->SetRadii(3, 3);
+    god->OnSkeletonEvent(String("gift"));
+    EXPECT_EQ(god->GetGiftRadius(), 6);
+    for (int i = 0; i < 30; ++i)
+        god->Update(0.1f);
+    const struct
+    {
+        vec2i cell;
+        bool land;
+    } cases[] = {{{10, 10}, true}, {{13, 10}, true},  {{16, 10}, true},
+                 {{10, 4}, true},  {{17, 10}, false}, {{10, 2}, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.cell.x) + "," + std::to_string(c.cell.y));
+        EXPECT_EQ(world.GetFrontBlockIndex(c.cell.x, c.cell.y), c.land ? Index("soil") : Index("sand"));
+    }
+    EXPECT_EQ(world.GetCell(10, 4)->back, Index("soil")) << "the back block too";
+}
+
+// Arriving over more than eight offerings the god is ready at once and its idle wait is dropped;
+// over eight it waits.
+TEST_F(AltarCreaturesTest, MoreThanEightOfferingsOnItsArrivalSkipTheGodsIdleWait)
+{
+    Resources(R"(<resource name="meat"/>)");
+    LoadResourcesAndBlocks();
+    Paint({"......", "######"});
+    const struct
+    {
+        int32_t offerings;
+        bool ready;
+    } cases[] = {{8, false}, {9, true}, {0, false}};
+    auto* altar = new FakeAltar();
+    altar->SetItem(Template("god_altar"));
+    world.CreateItemEntity(altar->GetItem(), CellPos{3, 0}, altar, -1);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.offerings);
+        Ref<CaveGodEntity> god(new CaveGodEntity());
+        god->SetItem(Template("cave_god"));
+        god->SetCellXY(0, 0);
+        god->Post(String("spawn"));
+        ASSERT_EQ(god->GetCellPos(), vec2i(3, 0));
+        std::vector<DynamicEntity*> dropped;
+        const float size = static_cast<float>(world.GetCellSize());
+        if (c.offerings > 0)
+            world.DropResources(dropped, ResourceIndex("meat"), c.offerings, 3.5f * size, 0.5f * size, 0);
+        for (DynamicEntity* offering : dropped)
+            offering->SetCollectState(1);
+        god->Post(String("arrived"));
+        EXPECT_EQ(god->IsReady(), c.ready);
+        EXPECT_EQ(god->IsEmpty(), c.ready) << "the idle wait and the ready message";
+        for (DynamicEntity* offering : dropped)
+            offering->SetCollectState(3);
+    }
+}
+
+// The angry blow turns the dirt of its disc to sand in front and behind, each on its own: a dirt
+// back wall behind rock turns as well, and the rock stays.
+TEST_F(AltarCreaturesTest, TheAngryBlowTurnsFrontAndBackDirtToSandEachOnItsOwn)
+{
+    Blocks(std::string(worldtest::kGridBlocks) + R"(<block name="sand" properties="sand"/>)");
+    LoadResourcesAndBlocks();
+    Paint(std::vector<std::string>(11, std::string(11, '.')));
+    Item* item = Template("cave_god");
+    item->params[HashString("hit_event")] = String("hit");
+    Ref<CaveGodEntity> god(new CaveGodEntity());
+    god->SetItem(item);
+    world.CreateItemEntity(item, CellPos{5, 5}, god.Get(), -1);
+    god->SetRadii(3, 3);
+    const struct
+    {
+        vec2i cell;
+        const char* front;
+        const char* back;
+        const char* frontAfter;
+        const char* backAfter;
+    } cases[] = {
+        {{5, 5}, "dirt", "dirt", "sand", "sand"},   {{6, 5}, "rock", "dirt", "rock", "sand"},
+        {{4, 5}, nullptr, "dirt", nullptr, "sand"}, {{5, 7}, "dirt", "rock", "sand", "rock"},
+        {{10, 5}, "dirt", "dirt", "dirt", "dirt"},
+    };
+    const auto index = [this](const char* name) { return name ? Index(name) : int16_t(-1); };
+    for (const auto& c : cases)
+    {
+        world.GetCell(c.cell.x, c.cell.y)->front = index(c.front);
+        world.GetCell(c.cell.x, c.cell.y)->back = index(c.back);
+    }
+    god->OnSkeletonEvent(String("hit"));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.cell.x) + "," + std::to_string(c.cell.y));
+        EXPECT_EQ(world.GetCell(c.cell.x, c.cell.y)->front, index(c.frontAfter));
+        EXPECT_EQ(world.GetCell(c.cell.x, c.cell.y)->back, index(c.backAfter));
+    }
 }

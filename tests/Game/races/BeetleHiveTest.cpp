@@ -7,6 +7,7 @@
 #include "Source/Game/ai/PathSearchBudget.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/net/GameSession.h"
+#include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/races/BeetleBoss.h"
 #include "Source/Game/races/BeetleChild.h"
 #include "Source/Game/races/BeetleEgg.h"
@@ -1268,4 +1269,432 @@ TEST_F(BeetleHiveTest, AChildDivesOnlyWhenItsKindSaysSo)
     ASSERT_NE(diver, nullptr);
     EXPECT_FALSE(plain->IsDiving());
     EXPECT_TRUE(diver->IsDiving());
+}
+
+// ---- Outliving the colony, breaking through, the boss's fight and the queen's reach ----
+
+// With no dwarf alive for the despawn delay a plain monster is dismissed, while the hive's
+// children, its queen and the boss live on.
+TEST_F(BeetleHiveTest, TheHivesCreaturesOutliveTheColonyWhereAPlainMonsterIsDismissed)
+{
+    std::vector<std::string> rows(40, std::string(60, '.'));
+    rows[21] = std::string(60, '#');
+    Paint(rows);
+    Monster::SetLivingDwarvesSource([] { return 0; });
+    const struct
+    {
+        const char* kind;
+        bool survives;
+    } cases[] = {{"beetle_warrior", true},
+                 {"beetle_worker", true},
+                 {"beetle_queen", true},
+                 {"beetle_boss_stage2", true},
+                 {"plain", false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.kind);
+        Monster* creature = c.survives ? Make<Monster>(c.kind, vec2i(20, 20)) : Other(vec2i(20, 20), 0x8001);
+        ASSERT_NE(creature, nullptr);
+        for (int i = 0; i < 140; ++i)
+            creature->Update(0.05f);
+        EXPECT_EQ(creature->GetState() != AI::kStateDead, c.survives);
+        delete creature;
+        m_objects->FlushPending();
+    }
+    Monster::SetLivingDwarvesSource(nullptr);
+}
+
+// A walking warrior breaks a "path_permeable" block on the next cell of its path; a block without
+// the property, a warrior standing still and a cell behind it are left alone.
+TEST_F(BeetleHiveTest, AWalkingWarriorBreaksAPathPermeableBlockOnTheNextCellOfItsPath)
+{
+    Blocks(std::string(worldtest::kGridBlocks) + R"(<block name="lava" through="true" properties="lava"/>)" +
+           R"(<block name="web" properties="path_permeable"/>)");
+    LoadResourcesAndBlocks();
+    const struct
+    {
+        const char* what;
+        const char* block;
+        int32_t state;
+        int32_t index;
+        bool broken;
+    } cases[] = {
+        {"a web ahead of a walker", "web", AI::kStateWalking, 0, true},
+        {"a web ahead of a climber", "web", AI::kStateClimbing, 0, true},
+        {"rock ahead of a walker", "rock", AI::kStateWalking, 0, false},
+        {"a web ahead of one standing", "web", AI::kStateStanding, 0, false},
+        {"a web behind the path's next cell", "web", AI::kStateWalking, 1, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Paint(std::vector<std::string>(40, std::string(60, '.')));
+        auto* warrior = Make<BeetleChild>("beetle_warrior", vec2i(10, 20));
+        ASSERT_NE(warrior, nullptr);
+        const std::vector<vec2i> points = {{10, 20}, {11, 20}, {12, 20}};
+        warrior->SetPath(points, points.back(), AI::kArriveOnGoal, true);
+        warrior->SetPathIndex(c.index);
+        warrior->SetState(c.state);
+        world.GetCell(11, 20)->front = Index(c.block);
+        warrior->BreakPermeableAhead();
+        EXPECT_EQ(world.GetCell(11, 20)->front == int16_t(-1), c.broken);
+        delete warrior;
+        m_objects->FlushPending();
+    }
+}
+
+// Stage two strikes only what is nearer than three cells, and only when it stands in one of its
+// strike boxes; farther off it walks to its goal.
+TEST_F(BeetleHiveTest, StageTwoStrikesOnlyWhatIsNearerThanThreeCells)
+{
+    const struct
+    {
+        const char* what;
+        vec2i dwarf;
+        bool strikes;
+    } cases[] = {
+        {"two cells ahead", {22, 20}, true},
+        {"three cells ahead", {23, 20}, false},
+        {"beside it", {21, 20}, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        auto* boss = Make<BeetleBoss>("beetle_boss_stage2", vec2i(20, 20));
+        ASSERT_NE(boss, nullptr);
+        boss->SetFacing(1);
+        Monster* dwarf = Other(c.dwarf);
+        bool struck = false;
+        for (int i = 0; i < 60 && !struck; ++i)
+        {
+            boss->SetState(AI::kStateStanding);
+            boss->UpdateBattle(0.05f);
+            struck = boss->GetState() == AI::kStateAttacking;
+        }
+        EXPECT_EQ(struck, c.strikes);
+        delete dwarf;
+        delete boss;
+        m_objects->FlushPending();
+    }
+}
+
+// A blocked cell two columns ahead in one of the three rows in front of stage two starts the
+// front attack; "no_break" blocks in all three rows let it walk against the wall instead.
+TEST_F(BeetleHiveTest, StageTwoStrikesAWallAheadUnlessItCannotBeBroken)
+{
+    Blocks(std::string(worldtest::kGridBlocks) + R"(<block name="lava" through="true" properties="lava"/>)" +
+           R"(<block name="bedrock" properties="no_break"/>)");
+    LoadResourcesAndBlocks();
+    const struct
+    {
+        const char* what;
+        std::vector<std::pair<int32_t, const char*>> rows; // row offset upwards, block
+        bool front;
+    } cases[] = {
+        {"rock in its own row", {{0, "rock"}}, true},
+        {"rock two rows up", {{2, "rock"}}, true},
+        {"unbreakable rock in all three rows", {{0, "bedrock"}, {1, "bedrock"}, {2, "bedrock"}}, false},
+        {"unbreakable below, rock above", {{0, "bedrock"}, {1, "rock"}}, true},
+        {"open ahead", {}, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Paint(std::vector<std::string>(40, std::string(60, '.')));
+        for (const auto& [up, block] : c.rows)
+            world.GetCell(22, 20 - up)->front = Index(block);
+        auto* boss = Make<BeetleBoss>("beetle_boss_stage2", vec2i(20, 20));
+        ASSERT_NE(boss, nullptr);
+        boss->SetFacing(1);
+        boss->SetGoalCell(vec2i(26, 20));
+        boss->UpdateBattle(0.05f);
+        if (c.front)
+        {
+            EXPECT_EQ(boss->GetState(), AI::kStateAttacking);
+            EXPECT_EQ(boss->GetAttackAnimation(), BeetleBoss::kAttackFront);
+        }
+        else
+            EXPECT_EQ(boss->GetState(), AI::kStateWalking);
+        delete boss;
+        m_objects->FlushPending();
+    }
+}
+
+// Walking away from its hive, stage two turns back seven columns once it is more than eight columns
+// from the hive's column; towards the hive, or without a hive, it walks on.
+TEST_F(BeetleHiveTest, StageTwoTurnsBackSevenColumnsMoreThanEightColumnsFromItsHive)
+{
+    const struct
+    {
+        const char* what;
+        int32_t at;
+        int32_t goal;
+        bool withHive;
+        vec2i goalAfter;
+        bool walks;
+    } cases[] = {
+        {"eight columns off, walking away", 28, 33, true, {33, 20}, true},
+        {"nine columns off, walking away", 29, 34, true, {22, 20}, false},
+        {"nine columns off on the left, walking away", 11, 6, true, {18, 20}, false},
+        {"nine columns off, walking home", 29, 24, true, {24, 20}, true},
+        {"nine columns off without a hive", 29, 34, false, {34, 20}, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        BeetleHiveRegistry::Reset();
+        Hive(40, vec2i(20, 20));
+        auto* boss = Make<BeetleBoss>("beetle_boss_stage2", vec2i(c.at, 20));
+        ASSERT_NE(boss, nullptr);
+        boss->SetHiveId(c.withHive ? 40 : 41);
+        boss->SetGoalCell(vec2i(c.goal, 20));
+        boss->UpdateBattle(0.05f);
+        EXPECT_EQ(boss->GetGoalCell(), c.goalAfter);
+        EXPECT_EQ(boss->GetState() == AI::kStateWalking, c.walks);
+        delete boss;
+        m_objects->FlushPending();
+    }
+}
+
+// Stage one lays only while its hive holds fewer eggs than its limit and nothing lies on the floor
+// cell under it.
+TEST_F(BeetleHiveTest, StageOneLaysOnlyBelowTheEggLimitOntoAnEmptyFloorCell)
+{
+    std::vector<std::string> rows(40, std::string(60, '.'));
+    rows[26] = std::string(60, '#');
+    Paint(rows);
+    const struct
+    {
+        const char* what;
+        int32_t eggs;
+        int32_t limit;
+        bool somethingOnTheFloor;
+        bool lays;
+    } cases[] = {
+        {"below the limit", 1, 2, false, true},
+        {"at the limit", 2, 2, false, false},
+        {"an item on the floor", 0, 2, true, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        BeetleHiveRegistry::Reset();
+        BeetleHive& hive = Hive(50, vec2i(40, 25), c.limit);
+        (void)hive;
+        for (int32_t i = 0; i < c.eggs; ++i)
+        {
+            ASSERT_NE(Egg(vec2i(50 + i, 25), 50), nullptr);
+        }
+        // The last case: an egg of no hive on the floor cell.
+        if (c.somethingOnTheFloor)
+        {
+            ASSERT_NE(Egg(vec2i(20, 25), 0), nullptr);
+        }
+        auto* boss = Make<BeetleBoss>("beetle_boss_stage1", vec2i(20, 24));
+        ASSERT_NE(boss, nullptr);
+        boss->SetHiveId(50);
+        bool laid = false;
+        for (int i = 0; i < 200 && !laid; ++i)
+        {
+            boss->Think();
+            laid = boss->GetState() == BeetleBoss::kStateLaying;
+        }
+        EXPECT_EQ(laid, c.lays);
+        delete boss;
+        m_objects->FlushPending();
+    }
+}
+
+// The queen strikes a target at most three cells away after an approach, throws at one farther
+// off from where it stands, and strikes a neighbour at once.
+TEST_F(BeetleHiveTest, TheQueenStrikesUpCloseAndThrowsFromTenUpToItsRadius)
+{
+    const struct
+    {
+        const char* what;
+        vec2i dwarf; // the queen stands at (20, 20), radius 8
+        bool ranged;
+        int32_t state;
+    } cases[] = {
+        {"a neighbour", {21, 20}, false, AI::kStateAttacking},
+        {"at squared distance 9", {23, 20}, false, AI::kStateWaitingForPath},
+        {"at squared distance 10", {23, 21}, true, AI::kStateAttacking},
+        {"at squared distance 61", {26, 25}, true, AI::kStateAttacking},
+        {"at squared distance 64", {28, 20}, false, AI::kStateWaitingForPath},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        auto* queen = Make<BeetleQueen>("beetle_queen", vec2i(20, 20));
+        ASSERT_NE(queen, nullptr);
+        Monster* dwarf = Other(c.dwarf);
+        queen->SetAttackTarget(dwarf);
+        queen->BeginAttack();
+        EXPECT_EQ(queen->IsRanged(), c.ranged);
+        EXPECT_EQ(queen->GetState(), c.state);
+        EXPECT_EQ(queen->GetActivity(), AI::kActivityAttack);
+        delete dwarf;
+        delete queen;
+        m_objects->FlushPending();
+    }
+}
+
+// The queen keeps its target while it stays within one cell of where it was last struck, and
+// drops it once it is two cells or more away.
+TEST_F(BeetleHiveTest, TheQueenDropsATargetThatMovedTwoCellsFromItsStrikeCell)
+{
+    const struct
+    {
+        const char* what;
+        vec2i moveTo;
+        bool kept;
+    } cases[] = {{"it stays", {24, 20}, true},
+                 {"one cell on", {25, 20}, true},
+                 {"one cell on and one up", {25, 19}, true},
+                 {"two cells on", {26, 20}, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        auto* queen = Make<BeetleQueen>("beetle_queen", vec2i(20, 20));
+        ASSERT_NE(queen, nullptr);
+        Monster* dwarf = Other(vec2i(24, 20));
+        queen->SetAttackTarget(dwarf);
+        queen->Update(0.01f);
+        EXPECT_EQ(queen->GetStrikeCell(), vec2i(24, 20));
+        dwarf->SetCell(c.moveTo.x, c.moveTo.y);
+        queen->Update(0.01f);
+        EXPECT_EQ(queen->GetAttackTarget() == dwarf, c.kept);
+        EXPECT_EQ(queen->GetStrikeCell(), c.kept ? c.moveTo : vec2i(0, 0));
+        delete dwarf;
+        delete queen;
+        m_objects->FlushPending();
+    }
+}
+
+// In a player-against-player level a child takes its hive's owner: one of the local player's hive
+// is neutral, on the colony's side and looks for no target, another player's is hostile; a peer's
+// owner outside the level's players is ignored. Elsewhere every child is hostile.
+TEST_F(BeetleHiveTest, AChildTakesItsHivesOwnerAndIsNeutralToItsOwnerInAPlayerAgainstPlayerLevel)
+{
+    NetworkHelper::SetLocalPlayerIndex(0);
+    const struct
+    {
+        const char* what;
+        bool pvp;
+        int32_t hiveOwner;
+        int32_t hostility;
+        int32_t clan;
+        bool targets;
+    } cases[] = {
+        {"the local player's hive", true, 0, 8, 1, false},
+        {"the other player's hive", true, 1, 2, 2, true},
+        {"no player-against-player level", false, 0, 2, 2, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        LevelConfig::ReleaseInstance();
+        auto* level = new LevelConfig();
+        if (c.pvp)
+            level->SetText("params/pvp", String("1"));
+        BeetleHiveRegistry::Reset();
+        BeetleHive& hive = Hive(60, vec2i(20, 20));
+        hive.owner = c.hiveOwner;
+        auto* child = Make<BeetleChild>("beetle_warrior", vec2i(20, 20));
+        ASSERT_NE(child, nullptr);
+        child->SetHiveId(60);
+        child->Update(0.01f);
+        EXPECT_EQ(child->GetOwner(), c.pvp ? c.hiveOwner : -1);
+        EXPECT_EQ(child->GetHostility(), c.hostility);
+        EXPECT_EQ(child->GetClan(), c.clan);
+        Monster* dwarf = Other(vec2i(21, 20));
+        dwarf->SetOwnerPlayerIndex(1 - c.hiveOwner);
+        EXPECT_EQ(child->FindTarget() == dwarf, c.targets);
+        if (c.pvp)
+        {
+            child->OnNetParamChanged(HashName(BeetleChild::kOwnerParam), 5);
+            EXPECT_EQ(child->GetOwner(), c.hiveOwner) << "an owner outside the players";
+            child->OnNetParamChanged(HashName(BeetleChild::kOwnerParam), 1 - c.hiveOwner);
+            EXPECT_EQ(child->GetOwner(), 1 - c.hiveOwner);
+        }
+        delete dwarf;
+        delete child;
+        m_objects->FlushPending();
+    }
+    NetworkHelper::SetLocalPlayerIndex(-1);
+}
+
+// The species' own fields of the hive creatures in the older layouts: a 4-byte hive id before
+// 64-bit ids, and a child's owner after its hive id in files of the older layout; the project's
+// own files hold the child's hive id alone. The framework's record that follows is not part of
+// these fixtures.
+TEST_F(BeetleHiveTest, TheHiveCreaturesReadFourByteHiveIdsBefore64BitIdsAndTheChildsOwnerFromTheOlderLayout)
+{
+    NetworkHelper::SetLocalPlayerIndex(-1);
+    const struct
+    {
+        const char* what;
+        int version;
+        bool id64;
+        bool owner;
+    } cases[] = {
+        {"before 64-bit ids", SaveVersion::kObjectId64 - 1, false, true},
+        {"64-bit ids, the older layout", SaveVersion::kObjectId64, true, true},
+        {"the project's own", SaveVersion::kBeetleChildOwnerMissing, true, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        FileUtils::LoadVersionScope scope(c.version);
+        const auto id = [&c](testsupport::Bytes& bytes, uint32_t value) -> testsupport::Bytes& {
+            return c.id64 ? bytes.U64(0x4400000000ull | value) : bytes.I32(static_cast<int32_t>(value));
+        };
+        const uint64_t high = c.id64 ? 0x4400000000ull : 0;
+
+        testsupport::Bytes child;
+        id(child, 77);
+        if (c.owner)
+            child.I32(1);
+        auto* childCopy = Make<BeetleChild>("beetle_warrior", vec2i(1, 1));
+        testsupport::MemoryByteStream childIn(child.v);
+        childCopy->LoadState(childIn);
+        EXPECT_EQ(childCopy->GetHiveId(), high | 77u);
+        EXPECT_EQ(childCopy->GetOwner(), c.owner ? 1 : -1);
+
+        testsupport::Bytes queen;
+        id(queen, 78).I32(1).I32(3).I32(4);
+        auto* queenCopy = Make<BeetleQueen>("beetle_queen", vec2i(1, 1));
+        testsupport::MemoryByteStream queenIn(queen.v);
+        queenCopy->LoadState(queenIn);
+        EXPECT_EQ(queenCopy->GetHiveId(), high | 78u);
+        EXPECT_EQ(queenCopy->GetOwner(), 1);
+        EXPECT_EQ(queenCopy->GetEggSpot(), vec2i(3, 4));
+
+        testsupport::Bytes boss;
+        id(boss, 79).I32(9).I32(4).U8(1).I32(BeetleBoss::kAttackFront).I32(4);
+        auto* bossCopy = Make<BeetleBoss>("beetle_boss_stage1", vec2i(1, 1));
+        testsupport::MemoryByteStream bossIn(boss.v);
+        bossCopy->LoadState(bossIn);
+        EXPECT_EQ(bossCopy->GetHiveId(), high | 79u);
+        EXPECT_EQ(bossCopy->GetGoalCell(), vec2i(9, 4));
+        EXPECT_TRUE(bossCopy->IsRevealed());
+        EXPECT_EQ(bossCopy->GetAttackAnimation(), BeetleBoss::kAttackFront);
+
+        testsupport::Bytes egg;
+        id(egg, 80).U8(1);
+        BeetleEgg* eggCopy = Egg(vec2i(1, 1), 0);
+        testsupport::MemoryByteStream eggIn(egg.v);
+        eggCopy->LoadState(eggIn);
+        EXPECT_EQ(eggCopy->GetHiveId(), high | 80u);
+        EXPECT_TRUE(eggCopy->IsDone());
+
+        // A record cut inside the species' own fields fails.
+        testsupport::Bytes cut;
+        cut.I32(1);
+        testsupport::MemoryByteStream cutIn(cut.v);
+        if (c.id64)
+        {
+            EXPECT_FALSE(childCopy->LoadState(cutIn));
+        }
+    }
 }

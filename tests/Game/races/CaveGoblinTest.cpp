@@ -6,6 +6,7 @@
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/creatures/Monster.h"
 #include "Source/Game/creatures/MonstersManager.h"
+#include "Source/Game/environment/Trees.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/races/CaveGoblinVillages.h"
@@ -974,4 +975,209 @@ TEST_F(CaveGoblinTest, AnInvasionGoblinWithLaddersClimbsItsOwnColumnAndGlidesOve
     EXPECT_FALSE(invader->UsesAirCost()) << "on its parachute";
     EXPECT_TRUE(warrior->UsesAirCost());
     EXPECT_TRUE(Goblin(vec2i(2, 4))->UsesAirCost());
+}
+
+// What each village kind lays along a floor 12 columns wide: the barracks' chest only on a biome
+// level without player fights, and it leaves the room for all three hatches; a grave's stones and
+// never a hatch; a farm's fence with two sheep penned for four cells and three for five.
+TEST_F(CaveGoblinBuilderTest, EachKindLaysItsOwnBuildingsChestsHatchesAndPennedSheep)
+{
+    dir.Write("data/items.xml", R"(<items><item name="goblin_camp" properties="cave_goblins_camp"/>)"
+                                R"(<item name="goblin_chest"/><item name="cave_goblins_hatch1"/>)"
+                                R"(<item name="cave_goblins_hatch2"/><item name="cave_goblins_hatch3"/></items>)");
+    world.LoadItems(String("data/items.xml"));
+    const struct
+    {
+        const char* what;
+        const char* area;
+        bool pvp;
+        int32_t kind;
+        size_t chests;
+        size_t hatches;
+        const char* rowBlock;
+    } cases[] = {
+        {"barracks", "cave_goblin_barrac", false, CaveGoblinVillage::kBarracks, 1, 3, nullptr},
+        {"barracks of a player fight", "cave_goblin_barrac", true, CaveGoblinVillage::kBarracks, 0, 3, nullptr},
+        {"grave", "cave_goblin_grave", false, CaveGoblinVillage::kGrave, 0, 0, "cave_gravestone"},
+        {"farm", "cave_goblin_farm", false, CaveGoblinVillage::kFarm, 0, 99, "goblins_farm_fence"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        LevelConfig::ReleaseInstance();
+        LevelConfig::Instance()->SetText("params/isBiome", String("1"));
+        if (c.pvp)
+            LevelConfig::Instance()->SetText("params/pvp", String("1"));
+        int built = 0;
+        // A fight's kind is drawn: the seeds that give the asked kind are looked at.
+        for (uint32_t seed = 1; seed <= 40 && built < 4; ++seed)
+        {
+            Paint(std::vector<std::string>(30, std::string(40, 'B')));
+            const size_t before = world.GetItemEntities().size();
+            MonstersManager::ReleaseInstance();
+            MonstersManager::Instance();
+            CaveGoblinVillages::Reset();
+            Random::Seed(seed);
+            CaveGoblinVillages::BuildVillage(Area(10.0f, 22.0f, c.area));
+            m_objects->FlushPending();
+            ASSERT_EQ(CaveGoblinVillages::GetVillages().size(), 1u);
+            if (CaveGoblinVillages::GetVillages()[0].kind != c.kind)
+                continue;
+            ++built;
+            size_t chests = 0, hatches = 0;
+            const auto& entities = world.GetItemEntities();
+            for (size_t i = before; i < entities.size(); ++i)
+                if (const auto& entity = entities[i]; entity && entity->GetItem())
+                {
+                    chests += entity->GetItem()->name == HashString("goblin_chest") ? 1 : 0;
+                    for (const char* name : {"cave_goblins_hatch1", "cave_goblins_hatch2", "cave_goblins_hatch3"})
+                        hatches += entity->GetItem()->name == HashString(name) ? 1 : 0;
+                }
+            int32_t row = 0;
+            for (int32_t x = 0; x < 40; ++x)
+                row += c.rowBlock && Front(x, 19) == Index(c.rowBlock) ? 1 : 0;
+            size_t sheep = 0;
+            for (const Creature* creature : MonstersManager::Instance()->GetCreatures())
+                sheep += creature->GetCreatureName() == String("sheep") ? 1 : 0;
+            EXPECT_EQ(chests, c.chests);
+            if (c.kind == CaveGoblinVillage::kFarm)
+            {
+                ASSERT_TRUE(row == 4 || row == 5) << row;
+                EXPECT_EQ(sheep, static_cast<size_t>(row - 2));
+                EXPECT_EQ(hatches, row == 4 ? 1u : 0u);
+            }
+            else
+            {
+                EXPECT_EQ(hatches, c.hatches);
+                EXPECT_EQ(sheep, 0u);
+                if (c.rowBlock)
+                {
+                    EXPECT_TRUE(row == 4 || row == 5) << row;
+                }
+            }
+        }
+        EXPECT_GT(built, 0);
+    }
+}
+
+// Each entry of the row gets a tree one cell left of it when its whole drawn height is free: a
+// tree that would reach into the ceiling is left out, and the next entry's tree is tried on its own.
+TEST_F(CaveGoblinBuilderTest, ATreeGrowsLeftOfAnEntryOnlyWhereItsWholeHeightIsFree)
+{
+    LevelConfig::Instance()->SetText("params/isBiome", String("1"));
+    Blocks(std::string(worldtest::kGridBlocks) + R"(<block name="bedrock" properties="no_break"/>)" +
+           R"(<block name="soil" properties="land"/><block name="cave_ladder" through="true"/>)" +
+           R"(<block name="trunk" through="true"/>)");
+    LoadResourcesAndBlocks();
+    legendFront['B'] = Index("bedrock");
+    world.InitServices();
+    ASSERT_NE(world.GetTrees(), nullptr);
+    bool some = false;
+    for (uint32_t seed = 1; seed <= 12; ++seed)
+    {
+        SCOPED_TRACE(seed);
+        Paint(std::vector<std::string>(30, std::string(40, 'B')));
+        world.GetTrees()->Clear();
+        world.GetTrees()->AddKind(TreeKind{Index("trunk"), 6});
+        CaveGoblinVillages::Reset();
+        Random::Seed(seed);
+        // Rows 17 to 19 are open above the floor (row 20), rock above them.
+        CaveGoblinVillages::BuildVillage(Area(10.0f, 22.0f, "cave_goblin_barrac"));
+        const auto& trees = world.GetTrees()->GetRecords();
+        // The main building and three hatches: four entries, four trees at most.
+        EXPECT_LE(trees.size(), 4u);
+        some = some || (!trees.empty() && trees.size() < 4u);
+        for (const TreeRec& tree : trees)
+        {
+            EXPECT_EQ(tree.y, 19);
+            EXPECT_LE(tree.height, 3) << "under the ceiling";
+            for (int32_t i = 0; i < tree.height; ++i)
+                EXPECT_EQ(Front(tree.x, 19 - i), Index("trunk"));
+            EXPECT_EQ(Front(tree.x, 19 - tree.height), tree.height == 3 ? Index("bedrock") : -1);
+        }
+    }
+    EXPECT_TRUE(some) << "a build with trees planted and trees left out";
+}
+
+// A side neighbour is taken without a line of sight, even inside rock; a diagonal neighbour or a
+// farther target needs one. An invasion goblin takes dwarves only, and the nearest target wins.
+TEST_F(CaveGoblinTest, ATargetBesideItNeedsNoLineOfSightADiagonalOneDoesAndTheNearestWins)
+{
+    struct Case
+    {
+        const char* what;
+        const char* kind;
+        vec2i at;
+        bool rock;
+        int32_t type;
+        bool taken;
+    } cases[] = {
+        {"beside it, in rock", "cave_goblin", {6, 4}, true, 1, true},
+        {"a diagonal neighbour, in rock", "cave_goblin", {6, 3}, true, 1, false},
+        {"a diagonal neighbour in the open", "cave_goblin", {6, 3}, false, 1, true},
+        {"two cells off, in rock", "cave_goblin", {7, 4}, true, 1, false},
+        {"an animal, for an invasion goblin", "goblin_invader", {6, 4}, false, 0x4000, false},
+        {"a dwarf, for an invasion goblin", "goblin_invader", {6, 4}, false, 1, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Paint({"..........", "..........", "..........", "..........", "..........", "##########"});
+        if (c.rock)
+            world.GetCell(c.at.x, c.at.y)->front = Index("rock");
+        CaveGoblin* goblin = Goblin(vec2i(5, 4), c.kind);
+        RecordingCreature* other = Make("plain", c.at);
+        other->SetTypeCode(c.type);
+        m_objects->FlushPending();
+        EXPECT_EQ(goblin->FindTarget(), c.taken ? static_cast<IEnemyBase*>(other) : nullptr);
+        delete other;
+        delete goblin;
+        m_objects->FlushPending();
+    }
+    Paint({"..........", "..........", "..........", "..........", "..........", "##########"});
+    CaveGoblin* goblin = Goblin(vec2i(5, 4));
+    RecordingCreature* far = Make("plain", vec2i(2, 4));
+    RecordingCreature* near = Make("plain", vec2i(7, 4));
+    far->SetTypeCode(1);
+    near->SetTypeCode(1);
+    m_objects->FlushPending();
+    EXPECT_EQ(goblin->FindTarget(), static_cast<IEnemyBase*>(near));
+}
+
+// The scans of the registry's frame cap a village at 7 goblins on a biome level and at twice the
+// colony's level elsewhere, however large the cave.
+TEST_F(CaveGoblinRegistryTest, AVillagesScanIsCappedAtSevenOnABiomeLevelAndAtTwiceTheColonysLevelElsewhere)
+{
+    const struct
+    {
+        const char* what;
+        bool biome;
+        int32_t limit;
+    } cases[] = {{"a biome level", true, 7}, {"another level, colony level 1", false, 2}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        LevelConfig::ReleaseInstance();
+        if (c.biome)
+            LevelConfig::Instance()->SetText("params/isBiome", String("1"));
+        // The horizon is row 15; the cave below it is open 40 columns wide.
+        std::vector<std::string> rows(30, std::string(40, 'B'));
+        for (int32_t y = 15; y < 29; ++y)
+            rows[static_cast<size_t>(y)] = std::string(40, '.');
+        Paint(rows);
+        Params(0);
+        CaveGoblinVillages::Reset();
+        Params(0);
+        CaveGoblinsMainBuildingEntity* building = MainBuilding(vec2i(20, 20));
+        ASSERT_NE(building, nullptr);
+        CaveGoblinVillage& village = Village(4, CaveGoblinVillage::kBarracks, 0);
+        village.mainBuildingId = building->GetNetworkId();
+        village.centre = vec2i(20, 20);
+        for (int i = 0; i < 400; ++i)
+            CaveGoblinVillages::UpdateVillages(0.0f);
+        ASSERT_EQ(CaveGoblinVillages::GetVillages().size(), 1u);
+        EXPECT_FALSE(CaveGoblinVillages::GetVillages()[0].scanRunning);
+        EXPECT_GT(CaveGoblinVillages::GetVillages()[0].scanCounter, 200);
+        EXPECT_EQ(CaveGoblinVillages::GetVillages()[0].limit, c.limit);
+    }
 }

@@ -654,3 +654,45 @@ TEST_F(ElfsTest, AnElfGoesUpInTheSearchOnlyWhereTheStepLetsItOrAJumpFindsAnEnter
     delete archer;
     delete witch;
 }
+
+// Elves of every kind live on when no dwarf has lived for the despawn delay, where a plain monster
+// is dismissed.
+TEST_F(ElfsTest, ElvesLiveOnWhenNoDwarfIsLeft)
+{
+    std::vector<std::string> rows(20, std::string(40, '.'));
+    rows[4] = std::string(40, '#');
+    Paint(rows);
+    Creatures(R"(
+        <creature name="elf_archer"><params><ai value="elf"/><healt value="40"/><height value="30"/>
+            <width value="30"/><specialization value="archer"/></params></creature>
+        <creature name="elf_spearman"><params><ai value="elf"/><healt value="40"/><height value="30"/>
+            <width value="30"/></params></creature>
+        <creature name="elf_witch"><params><ai value="elf"/><healt value="40"/><height value="30"/>
+            <width value="30"/><specialization value="witch"/></params></creature>
+        <creature name="plain"><params><healt value="50"/><height value="40"/><width value="30"/></params></creature>)");
+    Monster::SetLivingDwarvesSource([] { return 0; });
+    const struct
+    {
+        const char* kind;
+        bool survives;
+    } cases[] = {{"elf_archer", true}, {"elf_spearman", true}, {"elf_witch", true}, {"plain", false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.kind);
+        Monster* creature = nullptr;
+        if (c.survives)
+            creature = Elf(vec2i(3, 3), c.kind);
+        else
+        {
+            creature = new Monster(String("plain"), &world);
+            creature->LoadParams();
+            creature->SetCell(3, 3);
+            m_objects->FlushPending();
+        }
+        for (int i = 0; i < 140; ++i)
+            creature->Monster::Update(0.05f);
+        EXPECT_EQ(creature->GetState() != AI::kStateDead, c.survives);
+        delete creature;
+    }
+    Monster::SetLivingDwarvesSource(nullptr);
+}

@@ -1190,3 +1190,54 @@ TEST_F(FrostlingTest, AFrostlingEntersCellsByTheWallClimbersRule)
     delete other;
     delete frostling;
 }
+
+// Frostlings live on when no dwarf has lived for the despawn delay, where a plain monster is
+// dismissed.
+TEST_F(FrostlingTest, FrostlingsLiveOnWhenNoDwarfIsLeft)
+{
+    std::vector<std::string> rows(20, std::string(70, '.'));
+    rows[11] = std::string(70, '#');
+    Paint(rows);
+    Monster::SetLivingDwarvesSource([] { return 0; });
+    Frostling* frostling = Make(vec2i(7, 10));
+    auto* plain = new Monster(String("plain"), &world);
+    plain->LoadParams();
+    plain->SetCell(9, 10);
+    m_objects->FlushPending();
+    for (int i = 0; i < 140; ++i)
+    {
+        frostling->Monster::Update(0.05f);
+        plain->Update(0.05f);
+    }
+    EXPECT_NE(frostling->GetState(), AI::kStateDead);
+    EXPECT_EQ(plain->GetState(), AI::kStateDead);
+    Monster::SetLivingDwarvesSource(nullptr);
+    delete plain;
+    delete frostling;
+}
+
+// Delivered loot joins the camp stock only while it holds fewer than 300 entries; what does not
+// fit is lost, and the frostling's loot is emptied either way.
+TEST_F(FrostlingTest, DeliveredLootFillsTheCampStockUpToThreeHundredEntriesAndTheRestIsLost)
+{
+    const struct
+    {
+        size_t before;
+        size_t after;
+    } cases[] = {{0, 3}, {297, 300}, {299, 300}, {300, 300}};
+    Frostling* carrier = Make(vec2i(7, 10));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.before);
+        Frostling::Folk().campStock.assign(c.before, Resource("wool"));
+        carrier->GetLoot() = {Resource("meat"), Resource("meat"), Resource("meat")};
+        carrier->DeliverLoot();
+        EXPECT_EQ(Frostling::Folk().campStock.size(), c.after);
+        EXPECT_TRUE(carrier->GetLoot().empty());
+        if (c.after > c.before)
+        {
+            EXPECT_EQ(Frostling::Folk().campStock.back(), Resource("meat"));
+        }
+    }
+    delete carrier;
+}
