@@ -130,7 +130,8 @@ void World::CarveBackgroundCaves()
     m_level.parallaxRegionSets.clear();
 
     const LevelConfig* level = LevelConfig::InstanceIfExists();
-    const bool pvp = level && level->GetInt("params/pvp") != 0;
+    // "params/pvp" is a key a level has or not: its value is not read.
+    const bool pvp = level && level->Has("params/pvp");
     auto half = [](float v) { return static_cast<int32_t>(std::floor(v + 0.5f)) / 2; };
     for (const WorldArea& area : m_level.areas)
     {

@@ -4,6 +4,7 @@
 #include "Source/Game/render/Backgrounds.h"
 #include "Source/Game/render/Parallax.h"
 #include "Source/Game/render/Scale.h"
+#include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/world/World.h"
 #include "core/Random.h"
 #include "core/XmlLoader.h"
@@ -318,6 +319,30 @@ TEST_F(WorldBackgroundsTest, AZoneDrawsWithItsOwnSetNumberAndOneWithoutDrawsWith
     EXPECT_EQ(drawnColours(), (std::vector<std::string>{"blue", "red"})) << "set 2 of two is set 0";
     engSetEngine(&engine);
     Scale::ReleaseInstance();
+}
+
+TEST_F(WorldBackgroundsTest, AnIceCaveOfAPlayerAgainstPlayerLevelIsThreeCavesAndOneOtherwise)
+{
+    // "pvp" is a key a level has or not, its value unread: both forms count as a war level.
+    const struct
+    {
+        const char* params;
+        size_t caves;
+    } rows[] = {{"", 1}, {"<pvp/>", 3}, {"<pvp value=\"1\"/>", 3}};
+    for (const auto& row : rows)
+    {
+        dir.Write("levels/war.xml", std::string("<level name=\"war\"><params>") + row.params + "</params></level>");
+        new LevelConfig(String("levels/war.xml"));
+        OpenGround(64, 32);
+        WorldArea cave;
+        cave.name = String("iceCave");
+        cave.box.SetMinMax(vec2f(30.0f, 14.0f), vec2f(34.0f, 18.0f));
+        world.GetAreas().push_back(cave);
+        world.CarveBackgroundCaves();
+        EXPECT_EQ(world.GetParallaxRegions().size(), row.caves) << "level params \"" << row.params << "\"";
+        LevelConfig::ReleaseInstance();
+        world.GetAreas().clear();
+    }
 }
 
 TEST_F(WorldBackgroundsTest, ACarvedCaveNumbersItsZoneAndReceivedBackgroundsSurviveOneCarving)
