@@ -384,11 +384,15 @@ bool AI::CanMoveUp(const vec2i& neighbour, const SearchNode& node) const
         (node.climbable && (CanClimbAt(neighbour.x, neighbour.y) || IsLadderAt(neighbour.x, neighbour.y))))
         return !(parentBelow && !CanClimbAt(node.parent->x, node.parent->y) &&
                  !IsLadderAt(node.parent->x, node.parent->y));
-    // Jumping up.
-    const bool cameSideways = node.parent && node.parent->y == n.y && node.parent->x != n.x &&
-                              !IsCellBlocked(node.parent->x, node.parent->y - 1, 0, *node.parent);
-    if (!(node.standable || node.climbable || node.ladder || cameSideways))
-        return false;
+    // Jumping up: from a standing place, a hold, or a cell come to sideways under an open cell
+    // (asked only when the node itself gives no footing).
+    if (!(node.standable || node.climbable || node.ladder))
+    {
+        const bool cameSideways = node.parent && node.parent->y == n.y && node.parent->x != n.x &&
+                                  !IsCellBlocked(node.parent->x, node.parent->y - 1, 0, *node.parent);
+        if (!cameSideways)
+            return false;
+    }
     if (!IsCellBlocked(neighbour.x - 1, neighbour.y, 0, neighbour) && IsCellBlocked(n.x - 1, n.y, 0, n))
         return true;
     return !IsCellBlocked(neighbour.x + 1, neighbour.y, 0, neighbour) && IsCellBlocked(n.x + 1, n.y, 0, n);

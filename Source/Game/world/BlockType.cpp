@@ -320,8 +320,6 @@ void BlockType::ReadLinks(engXmlNode node, World* world)
     spineSkinMp = XmlParam::GetString(node, "spine_skin_mp", spineSkin);
 }
 
-bool BlockType::HasProperty(int32_t bit) const { return properties.Has(1, bit); }
-
 bool BlockType::BaseHasProperty(int32_t bit) const { return m_base && m_base->HasProperty(bit); }
 
 bool BlockType::HasPropertyOrBase(int32_t bit) const { return HasProperty(bit) || BaseHasProperty(bit); }

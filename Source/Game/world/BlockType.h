@@ -118,7 +118,8 @@ public:
     void LoadFromXml(engXmlNode node, World* world, BlockType* base);
 
     // Single flag tests; false for 436 and above.
-    bool HasProperty(int32_t bit) const;
+    // Inline: the move tests of every path search ask it of several cells of every node.
+    bool HasProperty(int32_t bit) const { return properties.HasFlag(bit); }
     bool BaseHasProperty(int32_t bit) const;
     // The own flag, else the base's own flag (one level).
     bool HasPropertyOrBase(int32_t bit) const;

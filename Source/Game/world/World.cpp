@@ -41,6 +41,7 @@ namespace
 World::World()
     : m_data(std::make_unique<WorldDefinitions>()),
       m_blockTypes(&m_data->blockTypes),
+      m_passInfo(&m_data->passInfo),
       m_visuals(std::make_unique<WorldVisuals>()),
       m_entities(std::make_unique<WorldEntityLists>()),
       m_lights(std::make_unique<WorldLighting>(*this)),

@@ -7,6 +7,7 @@
 // that only name cells include WorldTypes.h.
 #pragma once
 
+#include "Source/Game/objects/CollisionManager.h"
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/render/IRenderWorld.h"
 #include "Source/Game/render/LightWorld.h"
@@ -20,6 +21,7 @@
 #include "Source/Game/world/WorldEditValues.h"
 #include "Source/Game/world/WorldFallingBlocks.h"
 #include "Source/Game/world/WorldLevelValues.h"
+#include "Source/Game/world/WorldPassInfo.h"
 #include "Source/Game/world/WorldStock.h"
 #include "Source/Game/world/WorldTypes.h"
 #include "Source/Game/world/WorldViewValues.h"
@@ -227,8 +229,14 @@ public:
     bool IsInside(const CellPos& c) const { return IsInside(c.x, c.y); }
     int32_t CellToIndex(int32_t x, int32_t y) const { return x + y * m_grid.width; }
     CellPos IndexToCell(int32_t index) const override;
-    WorldCell* GetCell(int32_t x, int32_t y);
-    const WorldCell* GetCell(int32_t x, int32_t y) const override;
+    WorldCell* GetCell(int32_t x, int32_t y)
+    {
+        return IsInside(x, y) ? &m_grid.cells[static_cast<size_t>(CellToIndex(x, y))] : nullptr;
+    }
+    const WorldCell* GetCell(int32_t x, int32_t y) const final
+    {
+        return IsInside(x, y) ? &m_grid.cells[static_cast<size_t>(CellToIndex(x, y))] : nullptr;
+    }
     WorldCell* GetCell(const CellPos& c) { return GetCell(c.x, c.y); }
     const WorldCell* GetCell(const CellPos& c) const override { return GetCell(c.x, c.y); }
     WorldCell* GetCellByIndex(int32_t index);
@@ -804,7 +812,30 @@ public:
     // Whether moving into (x, y) is blocked: by its front block (doors by the two switches),
     // by a collider taking the cell, and, coming from a neighbour, by the closed sides of the two
     // cells' blocks. The cell (0, 0) as from means no source.
-    bool IsCellBlocked(int32_t x, int32_t y, bool doorsOpen, bool doorsClosed, const CellPos& from) const override;
+    // The hot path of every path search, inline: the cells and the movement table are read
+    // directly, so that a query reads no block type, and the common cells (a plain solid block,
+    // open air met from a cell without closed sides) are answered here; the rest of the rules (and
+    // the table's first filling) lie past a call.
+    bool IsCellBlocked(int32_t x, int32_t y, bool doorsOpen, bool doorsClosed, const CellPos& from) const final
+    {
+        const std::vector<uint32_t>& table = *m_passInfo;
+        if (IsInside(x, y) && table.size() == m_blockTypes->size())
+        {
+            const uint32_t target =
+                WorldPassInfo::At(table, m_grid.cells[static_cast<size_t>(CellToIndex(x, y))].front);
+            if ((target & (WorldPassInfo::kSolid | WorldPassInfo::kDoor)) == WorldPassInfo::kSolid)
+                return true;
+            if (target == 0 && CollisionManager::IsEmpty())
+            {
+                if (from == InvalidCellPosition || !IsInside(from))
+                    return false;
+                const int16_t source = m_grid.cells[static_cast<size_t>(CellToIndex(from.x, from.y))].front;
+                if ((WorldPassInfo::At(table, source) & WorldPassInfo::kSidesBoth) == 0)
+                    return false;
+            }
+        }
+        return IsCellBlockedPastCommonCells(x, y, doorsOpen, doorsClosed, from);
+    }
     bool IsCellBlocked(const CellPos& c, bool doorsOpen, bool doorsClosed, const CellPos& from) const
     {
         return IsCellBlocked(c.x, c.y, doorsOpen, doorsClosed, from);
@@ -923,6 +954,9 @@ public:
     BlockType* GetGroundBlockType() const;
 
 private:
+    // The blocked test past the common cells of the inline one (WorldPassability.cpp).
+    bool IsCellBlockedPastCommonCells(int32_t x, int32_t y, bool doorsOpen, bool doorsClosed,
+                                      const CellPos& from) const;
     // The cells the water passes and the overlay visit: the columns from trunc(-camera x / s) to
     // trunc(view width / s) + that + 1, the rows likewise, clamped into the grid; false without
     // a grid.
@@ -1018,6 +1052,8 @@ private:
     std::unique_ptr<WorldDefinitions> m_data;
     // The block type table of m_data, made once with it and never replaced, for the inline reads.
     const std::vector<std::shared_ptr<BlockType>>* m_blockTypes = nullptr;
+    // The movement table of m_data (one entry a block type, filled on first use), likewise.
+    const std::vector<uint32_t>* m_passInfo = nullptr;
     std::unique_ptr<WorldVisuals> m_visuals;
     std::unique_ptr<WorldEntityLists> m_entities;
     std::unique_ptr<WorldLighting> m_lights;

@@ -56,16 +56,6 @@ CellPos World::IndexToCell(int32_t index) const
     return CellPos{index % m_grid.width, index / m_grid.width};
 }
 
-WorldCell* World::GetCell(int32_t x, int32_t y)
-{
-    return IsInside(x, y) ? &m_grid.cells[static_cast<size_t>(CellToIndex(x, y))] : nullptr;
-}
-
-const WorldCell* World::GetCell(int32_t x, int32_t y) const
-{
-    return IsInside(x, y) ? &m_grid.cells[static_cast<size_t>(CellToIndex(x, y))] : nullptr;
-}
-
 WorldCell* World::GetCellByIndex(int32_t index)
 {
     if (index < 0 || static_cast<size_t>(index) >= m_grid.cells.size())

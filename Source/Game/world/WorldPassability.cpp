@@ -13,6 +13,7 @@
 #include "Source/Game/world/WorldCellGrid.h"
 #include "Source/Game/world/WorldDefinitions.h"
 #include "Source/Game/world/WorldEntityLists.h"
+#include "Source/Game/world/WorldPassInfo.h"
 #include "core/PropertyEnum.h"
 
 #include <algorithm>
@@ -51,12 +52,11 @@ bool CrossesClosedSide(const CellPos& from, const CellPos& to, int32_t fromBits,
     return false;
 }
 
-// A block type's entry in the movement table: its "collide" and "door" sides, whether it is a
-// door and whether it stops movement; 0 for no block, as for a block that lets everything pass.
-constexpr uint32_t kPassSideMask = 0xFF;
-constexpr int kPassDoorSidesShift = 8;
-constexpr uint32_t kPassDoor = 1u << 16;
-constexpr uint32_t kPassSolid = 1u << 17;
+// A block type's entry in the movement table (WorldPassInfo.h).
+constexpr uint32_t kPassSideMask = WorldPassInfo::kSideMask;
+constexpr int kPassDoorSidesShift = WorldPassInfo::kDoorSidesShift;
+constexpr uint32_t kPassDoor = WorldPassInfo::kDoor;
+constexpr uint32_t kPassSolid = WorldPassInfo::kSolid;
 
 uint32_t PassInfo(const BlockType* type)
 {
@@ -92,13 +92,9 @@ bool YieldsClass(const BlockType& type, int32_t application)
     return type.firstDropResource && type.firstDropResource->application == application;
 }
 
-// Both side values of a movement table entry.
-constexpr uint32_t kPassSidesBoth = kPassSideMask | (kPassSideMask << kPassDoorSidesShift);
+constexpr uint32_t kPassSidesBoth = WorldPassInfo::kSidesBoth;
 
-uint32_t PassInfoAt(const std::vector<uint32_t>& table, int32_t index)
-{
-    return static_cast<size_t>(static_cast<uint32_t>(index)) < table.size() ? table[static_cast<size_t>(index)] : 0;
-}
+uint32_t PassInfoAt(const std::vector<uint32_t>& table, int32_t index) { return WorldPassInfo::At(table, index); }
 
 // The movement test past its common cases: doors by the two switches, a collider taking the cell,
 // and the closed sides met coming from the source cell (null from: no source).
@@ -167,28 +163,9 @@ namespace
 }
 } // namespace
 
-bool World::IsCellBlocked(int32_t x, int32_t y, bool doorsOpen, bool doorsClosed, const CellPos& from) const
+bool World::IsCellBlockedPastCommonCells(int32_t x, int32_t y, bool doorsOpen, bool doorsClosed,
+                                         const CellPos& from) const
 {
-    // The hot path of every path search: the cells and the movement table are read directly, so
-    // that a query reads no block type, and the common cells (a plain solid block, open air met
-    // from a cell without closed sides) are answered here, in few registers; the rest of the rules
-    // (and the table's first filling) lie past a call.
-    const std::vector<uint32_t>& table = m_data->passInfo;
-    const int32_t width = m_grid.width;
-    if (IsInside(x, y) && table.size() == m_data->blockTypes.size())
-    {
-        const uint32_t target = PassInfoAt(table, m_grid.cells[static_cast<size_t>(x + y * width)].front);
-        if ((target & (kPassSolid | kPassDoor)) == kPassSolid)
-            return true;
-        if (target == 0 && CollisionManager::IsEmpty())
-        {
-            if (from == InvalidCellPosition || !IsInside(from))
-                return false;
-            const int16_t source = m_grid.cells[static_cast<size_t>(from.x + from.y * width)].front;
-            if ((PassInfoAt(table, source) & kPassSidesBoth) == 0)
-                return false;
-        }
-    }
     return IsBlockedPastCommonCells(m_data->passInfo, m_data->blockTypes, m_grid, x, y, doorsOpen, doorsClosed, from);
 }
 

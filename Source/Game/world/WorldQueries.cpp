@@ -478,6 +478,8 @@ std::vector<ItemEntity*> World::FindEntitiesAtCell(const CellPos& c) const
 ItemEntity* World::FindItemEntityAt(const CellPos& c, int32_t property) const
 {
     const std::vector<Ref<ItemEntity>>& entities = m_entities->itemEntities;
+    if (entities.empty())
+        return nullptr;
     if (int32_t i = -1; ItemEntityCellScope::FirstInCell(*this, entities, m_grid.width, m_grid.height, c.x, c.y, i))
     {
         for (; i >= 0; i = ItemEntityCellScope::NextInCell(i))
@@ -494,6 +496,8 @@ ItemEntity* World::FindItemEntityAt(const CellPos& c, int32_t property) const
 bool World::HasItemEntityAtEither(const CellPos& a, int32_t propertyA, const CellPos& b, int32_t propertyB) const
 {
     const std::vector<Ref<ItemEntity>>& entities = m_entities->itemEntities;
+    if (entities.empty())
+        return false;
     const auto matches = [](const ItemEntity& entity, int32_t property) {
         return property == 0 || entity.HasProperty(property);
     };
