@@ -44,7 +44,7 @@ int32_t SpawnerGameMode()
 bool SpawnerOnBiome()
 {
     const LevelConfig* level = LevelConfig::InstanceIfExists();
-    return level && level->GetInt("params/isBiome") != 0;
+    return level && level->Has("params/isBiome");
 }
 
 int32_t SpawnerColonyLevel() { return CharLevels::Instance()->GetLevel(); }
