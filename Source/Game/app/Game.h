@@ -7,8 +7,6 @@
 // Its frame runs the loading sequence one step a frame and then the played world: the game
 // speed and clocks, the camera, the managers of the world in their fixed order, timed spawns,
 // the ambient flyer and the screen's leftovers.
-// Not yet here: drawing, world input,
-// mana and spells, starting worlds and loading saves beyond the stand-ins noted at each.
 #pragma once
 
 #include "Source/Game/app/FlyingPickup.h"

@@ -22,6 +22,7 @@
 #include "core/FileUtils.h"
 #include "core/GlobalEvents.h"
 #include "core/IArguments.h"
+#include "core/NetNotifyFlag.h"
 #include "core/PropertyEnum.h"
 #include "core/Random.h"
 #include "core/SimpleVariant.h"
@@ -97,6 +98,7 @@ bool MainWarehouseEntity::RequestArrival(const std::string& kind)
     if (m_arrived && (IsState(kPortaling) || IsState(kPortalingBiome)))
         return false;
     m_arrivalPending = true;
+    m_ownPortal = true;
     if (m_arrived)
         SetState(IsBiomeSearchActive() ? kPortalingBiome : kPortaling);
     else
@@ -452,6 +454,7 @@ bool MainWarehouseEntity::LoadState(IByteStream& stream)
         SetPendingState(kIdle);
     }
     m_arrivalPending = false;
+    m_ownPortal = false;
     if (version < SaveVersion::kWarehouseHealth)
         return ItemEntity::LoadState(stream);
     return BattleEntity::LoadState(stream);
@@ -494,6 +497,7 @@ bool MainWarehouseEntity::AcceptsReceivedState(const HashString& name)
         !IsPortalState(GetCurrentState()))
     {
         m_heldState = HashString();
+        m_ownPortal = false;
         return true;
     }
     m_heldState = name;
@@ -502,11 +506,40 @@ bool MainWarehouseEntity::AcceptsReceivedState(const HashString& name)
 
 void MainWarehouseEntity::OnStateAnimationDone(const HashString& name)
 {
-    if (m_arrivalPending || !IsPortalState(name) || m_heldState.Hash() == 0)
+    if (m_arrivalPending || !IsPortalState(name))
         return;
-    const HashString held = m_heldState;
-    m_heldState = HashString();
-    // A copy that awaits the server enters no state of its own: it takes the peer's held one.
-    if (IsStateOwnerAwaitingServer())
+    const bool ownPortal = m_ownPortal;
+    m_ownPortal = false;
+    // A home that decides its own state goes on by its table.
+    if (!IsStateOwnerAwaitingServer())
+    {
+        m_heldState = HashString();
+        return;
+    }
+    // A copy takes the peer's state held back during its own arrival.
+    if (m_heldState.Hash() != 0)
+    {
+        const HashString held = m_heldState;
+        m_heldState = HashString();
         SetState(held);
+        return;
+    }
+    // With none held, a copy whose portal this machine opened for its own dwarf goes on as the
+    // host's home does at the end of that portal animation (the host's answer, unreliable and so
+    // sometimes lost, would only say the same): otherwise the copy shows the portal until the
+    // host's home changes state for some other reason. The peers are not told: the host's home
+    // reaches that state by itself.
+    if (!ownPortal)
+        return;
+    for (const State& state : GetStates())
+        if (state.name.Hash() == name.Hash())
+        {
+            if (state.next.Hash() == 0)
+                return;
+            const HashString next = state.next;
+            PushNetworkSendSwitch();
+            SetState(next);
+            PopNetworkSendSwitch();
+            return;
+        }
 }

@@ -180,7 +180,9 @@ protected:
     // While this machine's arrival is pending in its portal state ("arrival", "portaling",
     // "portaling_biome"), a peer's state other than the fall ("die", "dead") is held back: the
     // last one held is entered when the portal's animation ends after the dwarf came out, by a
-    // copy that awaits the server (one that decides its own state goes on by its table).
+    // copy that awaits the server (one that decides its own state goes on by its table). A copy
+    // that held none goes on by its table after its own arrival's portal, without telling the
+    // peers.
     bool AcceptsReceivedState(const HashString& name) override;
     void OnStateAnimationDone(const HashString& name) override;
 
@@ -203,6 +205,9 @@ private:
     std::string m_pendingKind;
     // A peer's state held back during this machine's arrival.
     HashString m_heldState;
+    // The portal state shown was entered here for this machine's own arrival, not taken from a
+    // peer.
+    bool m_ownPortal = false;
     float m_damageToday = 0.0f;
     float m_lastReported = 0.0f;
     std::vector<int32_t> m_effects;

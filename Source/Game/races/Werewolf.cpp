@@ -165,8 +165,9 @@ void Werewolf::Flee(IEnemyBase* target)
     SetActivity(kActivityFleeing);
     SetState(kStateWaitingForPath);
     CancelRequests();
-    Ref<PathContainer> container(new PathContainer());
-    Ref<PathMaker> maker(new PathWorkerEscape(this, container.Get()));
+    // The escape is searched into the werewolf's own path container, which its logic's walks
+    // share: a container of its own would leave those walks reading a goal of the escape's.
+    Ref<PathMaker> maker(new PathWorkerEscape(this, GetPath()));
     if (PathInstance* request = AddRequest(maker.Get(), GetCell(), vec2i(0, 0), PathContainer::kOnGoal))
     {
         request->requester = this;
@@ -245,8 +246,9 @@ void Werewolf::StepAside(const AI* other)
     if (m_stepAsideCooldown > 0.0f)
         return;
     CancelRequests();
-    Ref<PathContainer> container(new PathContainer());
-    Ref<PathMaker> maker(new PathWorkerEscapeFromCell(this, container.Get(), other));
+    // Into its own path container, as the escape: a later clicked walk must not find the step's
+    // goal (the cell it stands on afterwards) in the container it reads and count itself there.
+    Ref<PathMaker> maker(new PathWorkerEscapeFromCell(this, GetPath(), other));
     if (PathInstance* request = AddRequest(maker.Get(), GetCell(), vec2i(0, 0), PathContainer::kOnGoal))
     {
         request->requester = this;

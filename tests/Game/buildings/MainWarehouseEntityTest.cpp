@@ -6,6 +6,8 @@
 #include "Source/Game/combat/WaveLossHook.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/items/Item.h"
+#include "Source/Game/net/GameSession.h"
+#include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/render/SpineAniWrapper.h"
 #include "Source/Game/render/SpineAnimationEntity.h"
 #include "Source/Game/render/SpineAnimator.h"
@@ -576,6 +578,69 @@ TEST_F(ShippedWarehouseTest, ACopyEntersThePeersHeldStateAfterItsOwnArrival)
         EXPECT_FALSE(warehouse->IsBusy());
         EXPECT_TRUE(warehouse->IsState(MainWarehouseEntity::kIdle)) << arrival;
     }
+}
+
+namespace
+{
+// A game of the second network layer, for the state messages the home sends.
+struct NetworkGameSource final : GameSession::ISource
+{
+    int32_t GetNetworkMode() const override { return GameSession::kNetworkSecondLayer; }
+    GameSession::Peers GetPeers() const override { return {}; }
+    bool IsBiomeLevel() const override { return false; }
+    bool IsFullLight() const override { return false; }
+    bool IsPointerLightOff() const override { return false; }
+    bool IsCrasherMode() const override { return false; }
+};
+
+// The state hashes of the state messages (51) sent since the mark.
+std::vector<uint32_t> StatesSentSince(size_t mark)
+{
+    std::vector<uint32_t> states;
+    const std::vector<NetworkHelper::SentMessage>& sent = NetworkHelper::GetSentMessages();
+    for (size_t i = mark; i < sent.size(); ++i)
+    {
+        uint64_t id = 0;
+        uint32_t state = 0;
+        if (StateEntity::ReadStateMessage(sent[i].bytes.data(), sent[i].bytes.size(), id, state))
+            states.push_back(state);
+    }
+    return states;
+}
+} // namespace
+
+// The host's answer to a copy's own portal may never come (it travels unreliably): the copy still
+// closes its portal once the dwarf is out, going on to the state the host's home goes on to, and
+// tells nobody; the portal opens again for the next arrival, and a later answer changes nothing.
+TEST_F(ShippedWarehouseTest, ACopyClosesItsOwnArrivalsPortalWithoutTheHostsAnswer)
+{
+    NetworkGameSource network;
+    GameSession::SetSource(&network);
+    MainWarehouseEntity* warehouse = Place();
+    ASSERT_NE(warehouse, nullptr);
+    warehouse->SetFlag(1);
+    Step(*warehouse, 1);
+    ASSERT_TRUE(warehouse->ApplyStateHash(MainWarehouseEntity::kIdle.Hash()));
+    for (int arrival = 1; arrival <= 2; ++arrival)
+    {
+        const size_t mark = NetworkHelper::GetSentMessages().size();
+        ASSERT_TRUE(warehouse->RequestArrival("worker")) << arrival;
+        Step(*warehouse, 25);
+        EXPECT_EQ(arrivals.made.size(), static_cast<size_t>(arrival));
+        EXPECT_FALSE(warehouse->IsBusy()) << arrival;
+        EXPECT_TRUE(warehouse->IsState(MainWarehouseEntity::kIdle)) << arrival;
+        EXPECT_EQ(StatesSentSince(mark), std::vector<uint32_t>{MainWarehouseEntity::kPortaling.Hash()})
+            << "only the portal's opening is told";
+    }
+    EXPECT_TRUE(warehouse->ApplyStateHash(MainWarehouseEntity::kIdle.Hash())) << "the host's late answer";
+    EXPECT_TRUE(warehouse->IsState(MainWarehouseEntity::kIdle));
+
+    // A portal the host opened is the host's to close: the copy shows it until the host's next state.
+    ASSERT_TRUE(warehouse->ApplyStateHash(MainWarehouseEntity::kPortaling.Hash()));
+    Step(*warehouse, 25);
+    EXPECT_TRUE(warehouse->IsState(MainWarehouseEntity::kPortaling));
+    EXPECT_EQ(arrivals.made.size(), 2u);
+    GameSession::SetSource(nullptr);
 }
 
 // The shipped warehouse names no biome skin, which would take the damage stage's place at its first

@@ -153,6 +153,49 @@ TEST_F(WeredwarfLogicTest, AClickSendsItThereAndTheCellZeroIsNoClick)
     EXPECT_FLOAT_EQ(logic->GetSpeedRatio(), 1.3f);
 }
 
+// A werewolf that stepped aside from an idle dwarf, or ran away, and stands where that path ended
+// walks to a cell the player then clicks: the walk does not read the end of the earlier path for
+// the clicked cell and count the werewolf arrived at once.
+TEST_F(WeredwarfLogicTest, AClickAfterAStepAsideOrAnEscapeIsWalkedNotTakenForArrived)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t column;
+        bool escape;
+    };
+    for (const Case& c : {Case{"a step aside", 8, false}, Case{"an escape", 24, true}})
+    {
+        SCOPED_TRACE(c.name);
+        WeredwarfLogic* logic = Logic(vec2i(c.column, 3));
+        auto* wolf = dynamic_cast<Werewolf*>(logic->GetMob());
+        ASSERT_NE(wolf, nullptr);
+        logic->Update(0.0f);
+        if (c.escape)
+            wolf->Flee(nullptr);
+        else
+            wolf->StepAside(dwarf);
+        PathCalcContainer& searches = *wolf;
+        for (int i = 0; i < 100 && !searches.GetRequests().empty(); ++i)
+            searches.Update();
+        ASSERT_TRUE(searches.GetRequests().empty());
+        ASSERT_NE(wolf->GetPath(), nullptr);
+        // It walked there: it stands on the earlier path's goal, idle.
+        const vec2i end = wolf->GetPath()->goal;
+        wolf->SetCell(end.x, end.y);
+        wolf->SetActivity(AI::kActivityNone);
+        wolf->SetState(AI::kStateStanding);
+
+        const CellPos clicked{end.x + 5, 3};
+        logic->SetClickTarget(clicked);
+        logic->Update(0.0f);
+        logic->Update(0.0f);
+        EXPECT_EQ(logic->GetState(), WeredwarfLogic::StatePointClick) << "on its way";
+        EXPECT_EQ(logic->GetClickPoint().x, clicked.x);
+        EXPECT_EQ(wolf->GetPath()->goal, vec2i(clicked.x, clicked.y)) << "bound for the click";
+    }
+}
+
 TEST_F(WeredwarfLogicTest, SiegeModeAndAClickInOneTickEndInTheClickAndSiegeModeEndsWhenCancelled)
 {
     WeredwarfLogic* both = Logic(vec2i(20, 3));
