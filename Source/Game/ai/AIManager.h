@@ -25,6 +25,7 @@
 #include <vector>
 
 class AI;
+class BlockWaterPond;
 class GameObject;
 class IByteStream;
 class IEnemyBase;
@@ -347,6 +348,9 @@ public:
     // Where the notices of the job manager go (kind, cell); none set: they go nowhere.
     using NoticeHook = void (*)(int32_t kind, const CellPos& cell);
     static void SetNoticeHook(NoticeHook hook);
+    // Whether a living fish stands on one of the pond's cells; none set: no pond holds a fish.
+    using PondFishHook = bool (*)(const BlockWaterPond& pond);
+    static void SetPondFishHook(PondFishHook hook);
 
     // The update without the assignment pass and the job upkeep: both enable flags are off for
     // the one call.

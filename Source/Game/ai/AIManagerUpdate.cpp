@@ -19,6 +19,7 @@
 namespace
 {
 AIManager::NoticeHook s_noticeHook = nullptr;
+AIManager::PondFishHook s_pondFishHook = nullptr;
 
 constexpr float kIdleBeforeUnload = 0.7f;
 // The least squared cell distance of the first hunter's prey.
@@ -26,6 +27,7 @@ constexpr int64_t kFirstPreyDistance = 400;
 } // namespace
 
 void AIManager::SetNoticeHook(NoticeHook hook) { s_noticeHook = hook; }
+void AIManager::SetPondFishHook(PondFishHook hook) { s_pondFishHook = hook; }
 
 void AIManager::UpdateWithoutAssignment(float dt)
 {
@@ -197,9 +199,8 @@ void AIManager::UpkeepTasks()
         {
             BlockWaterPond pond;
             pond.Build(job.cell, 2);
-            // The fish (creatures of type code 0x2000) come with the animals; until then a pond
-            // with cells holds none.
-            remove = !pond.GetCells().empty();
+            // A pond without cells keeps its job; one with cells keeps it while a fish is in it.
+            remove = !pond.GetCells().empty() && !(s_pondFishHook && s_pondFishHook(pond));
             break;
         }
         default: break;

@@ -2,6 +2,7 @@
 // registry, the fish and the sheep; the local view; and the closed pyramids' areas, answered by
 // the pyramid spawners. A creature is in view when it is near this machine's view or within the
 // share of a networked player's view (the views the layers keep).
+#include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/BlockWaterPond.h"
 #include "Source/Game/creatures/Creature.h"
 #include "Source/Game/creatures/MonstersManager.h"
@@ -64,6 +65,8 @@ bool InstallWorkerTaskServices()
 {
     Worker::TaskServices& services = Worker::GetTaskServices();
     services.findFishInPond = &FindFishInPondForDwarves;
+    // The job upkeep keeps a fishing job while its pond holds a fish.
+    AIManager::SetPondFishHook([](const BlockWaterPond& pond) { return FindFishInPondForDwarves(pond) != nullptr; });
     services.findFishAtCell = [](const CellPos& cell) -> AI* {
         MonstersManager* creatures = MonstersManager::InstanceIfExists();
         return creatures

@@ -206,6 +206,34 @@ TEST_F(AIManagerUpdateTest, TheUpkeepRulesPerJobKind)
     EXPECT_EQ(unbuildable->active, 0) << "no plank anywhere: on hold";
 }
 
+// A fishing job in a pond with cells lasts while a fish stands on one of them.
+namespace
+{
+CellPos s_fishCell{-1, -1};
+} // namespace
+
+TEST_F(AIManagerUpdateTest, AFishingJobLastsWhileItsPondHoldsAFish)
+{
+    Water::SetCellWater(world, CellPos{12, 8}, 5);
+    AIManager::SetPondFishHook([](const BlockWaterPond& pond) { return pond.Contains(s_fishCell); });
+    const struct
+    {
+        CellPos fish;
+        bool kept;
+        const char* what;
+    } rows[] = {{{12, 8}, true, "a fish in the pond"}, {{5, 8}, false, "the only fish on dry ground"}};
+    for (const auto& row : rows)
+    {
+        s_fishCell = row.fish;
+        CharTask* fishing = Job(CellPos{12, 8}, CharTask::kFishing);
+        manager->UpkeepTasks();
+        EXPECT_EQ(Listed(fishing), row.kept) << row.what;
+        if (Listed(fishing))
+            manager->RemoveTask(fishing);
+    }
+    AIManager::SetPondFishHook(nullptr);
+}
+
 // A dig job is held by the world's readiness of its cell, with the code as its reason: a locked
 // cell or a block that cannot break is no job; an entity on the cell blocks it.
 TEST_F(AIManagerUpdateTest, ADigJobIsHeldWithTheReasonTheWorldGives)
