@@ -30,6 +30,7 @@
 #include "Source/Game/render/Frustum.h"
 #include "Source/Game/world/World.h"
 #include "bench/AllocationCount.h"
+#include "bench/AllocationTrace.h"
 #include "core/Config.h"
 #include "core/CoreServices.h"
 #include "core/IXmlDataSource.h"
@@ -192,6 +193,7 @@ void BM_BeetleBroodFrame(benchmark::State& state)
     int64_t walking = 0;
     int64_t frames = 0;
     const long long before = benchsupport::ThreadAllocationCount();
+    benchsupport::TraceAllocationsFromHere();
     for (auto _ : state)
     {
         PathSearchBudget::Reset();
@@ -200,6 +202,7 @@ void BM_BeetleBroodFrame(benchmark::State& state)
         for (const Creature* creature : monsters->GetCreatures())
             walking += creature->GetState() == AI::kStateWalking ? 1 : 0;
     }
+    benchsupport::StopTracingAllocations();
     state.counters["allocations"] = benchmark::Counter(
         static_cast<double>(benchsupport::ThreadAllocationCount() - before), benchmark::Counter::kAvgIterations);
     state.counters["walking"] = frames ? static_cast<double>(walking) / static_cast<double>(frames) : 0.0;
@@ -246,11 +249,13 @@ void BM_NightCreaturesFrame(benchmark::State& state)
         monsters->Update(kFrame);
     }
     const long long before = benchsupport::ThreadAllocationCount();
+    benchsupport::TraceAllocationsFromHere();
     for (auto _ : state)
     {
         PathSearchBudget::Reset();
         monsters->Update(kFrame);
     }
+    benchsupport::StopTracingAllocations();
     state.counters["allocations"] = benchmark::Counter(
         static_cast<double>(benchsupport::ThreadAllocationCount() - before), benchmark::Counter::kAvgIterations);
     state.counters["creatures"] = static_cast<double>(monsters->GetCreatures().size());

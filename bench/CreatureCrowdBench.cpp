@@ -19,6 +19,7 @@
 #include "Source/Game/render/Frustum.h"
 #include "Source/Game/world/World.h"
 #include "bench/AllocationCount.h"
+#include "bench/AllocationTrace.h"
 #include "core/Config.h"
 #include "core/CoreServices.h"
 #include "core/IXmlDataSource.h"
@@ -168,6 +169,7 @@ void RunCrowd(benchmark::State& state, bool walk)
     int64_t frames = 0;
     int64_t walking = 0;
     const long long before = benchsupport::ThreadAllocationCount();
+    benchsupport::TraceAllocationsFromHere();
     for (auto _ : state)
     {
         if (walk)
@@ -182,6 +184,7 @@ void RunCrowd(benchmark::State& state, bool walk)
         for (const Creature* creature : crowd)
             walking += creature->GetState() == AI::kStateWalking ? 1 : 0;
     }
+    benchsupport::StopTracingAllocations();
     state.counters["allocations"] = benchmark::Counter(
         static_cast<double>(benchsupport::ThreadAllocationCount() - before), benchmark::Counter::kAvgIterations);
     const double perFrame = frames ? 1.0 / static_cast<double>(frames) : 0.0;

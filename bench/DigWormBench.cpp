@@ -14,6 +14,7 @@
 #include "Source/Game/render/Frustum.h"
 #include "Source/Game/world/World.h"
 #include "bench/AllocationCount.h"
+#include "bench/AllocationTrace.h"
 #include "core/Config.h"
 #include "core/CoreServices.h"
 #include "core/IXmlDataSource.h"
@@ -118,6 +119,7 @@ void BM_DigWormFrame(benchmark::State& state)
     int64_t frames = 0;
     int64_t segments = 0;
     const long long before = benchsupport::ThreadAllocationCount();
+    benchsupport::TraceAllocationsFromHere();
     for (auto _ : state)
     {
         objects->Update(kFrame);
@@ -125,6 +127,7 @@ void BM_DigWormFrame(benchmark::State& state)
     }
     for (const DigWorm* worm : DigWorm::GetLiveWorms())
         segments += static_cast<int64_t>(worm->GetSegments().size());
+    benchsupport::StopTracingAllocations();
     state.counters["allocations"] = benchmark::Counter(
         static_cast<double>(benchsupport::ThreadAllocationCount() - before), benchmark::Counter::kAvgIterations);
     state.counters["worms"] = static_cast<double>(DigWorm::GetLiveWorms().size());

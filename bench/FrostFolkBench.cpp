@@ -19,6 +19,7 @@
 #include "Source/Game/render/Frustum.h"
 #include "Source/Game/world/World.h"
 #include "bench/AllocationCount.h"
+#include "bench/AllocationTrace.h"
 #include "core/Config.h"
 #include "core/CoreServices.h"
 #include "core/IXmlDataSource.h"
@@ -179,6 +180,7 @@ void BM_MixedCrowdFrame(benchmark::State& state)
     int64_t attacking = 0;
     int64_t frames = 0;
     const long long before = benchsupport::ThreadAllocationCount();
+    benchsupport::TraceAllocationsFromHere();
     for (auto _ : state)
     {
         PathSearchBudget::Reset();
@@ -187,6 +189,7 @@ void BM_MixedCrowdFrame(benchmark::State& state)
         for (const Creature* creature : monsters->GetCreatures())
             attacking += creature->GetActivity() == AI::kActivityAttack ? 1 : 0;
     }
+    benchsupport::StopTracingAllocations();
     state.counters["allocations"] = benchmark::Counter(
         static_cast<double>(benchsupport::ThreadAllocationCount() - before), benchmark::Counter::kAvgIterations);
     state.counters["attacking"] = frames ? static_cast<double>(attacking) / static_cast<double>(frames) : 0.0;

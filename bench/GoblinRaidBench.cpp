@@ -15,6 +15,7 @@
 #include "Source/Game/render/Frustum.h"
 #include "Source/Game/world/World.h"
 #include "bench/AllocationCount.h"
+#include "bench/AllocationTrace.h"
 #include "core/Config.h"
 #include "core/CoreServices.h"
 #include "core/IXmlDataSource.h"
@@ -155,6 +156,7 @@ void BM_GoblinRaidFrame(benchmark::State& state)
     int64_t threats = 0;
     int64_t frames = 0;
     const long long before = benchsupport::ThreadAllocationCount();
+    benchsupport::TraceAllocationsFromHere();
     for (auto _ : state)
     {
         PathSearchBudget::Reset();
@@ -164,6 +166,7 @@ void BM_GoblinRaidFrame(benchmark::State& state)
         threats += commander.CountThreateningDwarves();
         ++frames;
     }
+    benchsupport::StopTracingAllocations();
     state.counters["allocations"] = benchmark::Counter(
         static_cast<double>(benchsupport::ThreadAllocationCount() - before), benchmark::Counter::kAvgIterations);
     state.counters["threats"] = frames ? static_cast<double>(threats) / static_cast<double>(frames) : 0.0;
@@ -206,8 +209,10 @@ void BM_GoblinDwarfCount(benchmark::State& state)
     commander.CountThreateningDwarves();
     int64_t threats = 0;
     const long long before = benchsupport::ThreadAllocationCount();
+    benchsupport::TraceAllocationsFromHere();
     for (auto _ : state)
         benchmark::DoNotOptimize(threats += commander.CountThreateningDwarves());
+    benchsupport::StopTracingAllocations();
     state.counters["allocations"] = benchmark::Counter(
         static_cast<double>(benchsupport::ThreadAllocationCount() - before), benchmark::Counter::kAvgIterations);
     GoblinCommander::ReleaseInstance();

@@ -18,6 +18,7 @@
 #include "Source/Game/render/Frustum.h"
 #include "Source/Game/world/World.h"
 #include "bench/AllocationCount.h"
+#include "bench/AllocationTrace.h"
 #include "core/Config.h"
 #include "core/CoreServices.h"
 #include "core/IXmlDataSource.h"
@@ -167,9 +168,11 @@ void BM_ImpsAndPetsFrame(benchmark::State& state)
     for (int i = 0; i < 600; ++i)
         frame();
     const long long before = benchsupport::ThreadAllocationCount();
+    benchsupport::TraceAllocationsFromHere();
     const int32_t stockBefore = world.GetStockCount(wood);
     for (auto _ : state)
         frame();
+    benchsupport::StopTracingAllocations();
     state.counters["allocations"] = benchmark::Counter(
         static_cast<double>(benchsupport::ThreadAllocationCount() - before), benchmark::Counter::kAvgIterations);
     state.counters["delivered"] = static_cast<double>(world.GetStockCount(wood) - stockBefore);

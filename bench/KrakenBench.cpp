@@ -16,6 +16,7 @@
 #include "Source/Game/render/SpineAnimator.h"
 #include "Source/Game/world/World.h"
 #include "bench/AllocationCount.h"
+#include "bench/AllocationTrace.h"
 #include "core/Config.h"
 #include "core/CoreServices.h"
 #include "core/IXmlDataSource.h"
@@ -164,8 +165,10 @@ void BM_KrakenAwakeFrame(benchmark::State& state)
     for (int frame = 0; frame < 600; ++frame)
         objects->Update(kFrame);
     const long long before = benchsupport::ThreadAllocationCount();
+    benchsupport::TraceAllocationsFromHere();
     for (auto _ : state)
         objects->Update(kFrame);
+    benchsupport::StopTracingAllocations();
     state.counters["allocations"] = benchmark::Counter(
         static_cast<double>(benchsupport::ThreadAllocationCount() - before), benchmark::Counter::kAvgIterations);
     state.counters["limbs"] = kraken ? static_cast<double>(kraken->GetTentacles().size()) : 0.0;

@@ -13,6 +13,7 @@
 #include "Source/Game/render/Frustum.h"
 #include "Source/Game/world/World.h"
 #include "bench/AllocationCount.h"
+#include "bench/AllocationTrace.h"
 #include "core/Config.h"
 #include "core/CoreServices.h"
 #include "core/IXmlDataSource.h"
@@ -125,8 +126,10 @@ void BM_OctopusAndSheepFrame(benchmark::State& state)
     for (int i = 0; i < 600; ++i)
         frame();
     const long long before = benchsupport::ThreadAllocationCount();
+    benchsupport::TraceAllocationsFromHere();
     for (auto _ : state)
         frame();
+    benchsupport::StopTracingAllocations();
     state.counters["allocations"] = benchmark::Counter(
         static_cast<double>(benchsupport::ThreadAllocationCount() - before), benchmark::Counter::kAvgIterations);
     state.counters["octopuses"] = static_cast<double>(monsters->CountCreaturesOfType(Octopus::kTypeCode));

@@ -15,6 +15,7 @@
 #include "Source/Game/render/Frustum.h"
 #include "Source/Game/world/World.h"
 #include "bench/AllocationCount.h"
+#include "bench/AllocationTrace.h"
 #include "core/Config.h"
 #include "core/CoreServices.h"
 #include "core/IXmlDataSource.h"
@@ -147,6 +148,7 @@ void BM_RatColonyFrame(benchmark::State& state)
     int64_t climbing = 0;
     int64_t frames = 0;
     const long long before = benchsupport::ThreadAllocationCount();
+    benchsupport::TraceAllocationsFromHere();
     for (auto _ : state)
     {
         PathSearchBudget::Reset();
@@ -158,6 +160,7 @@ void BM_RatColonyFrame(benchmark::State& state)
             if (const auto* rat = dynamic_cast<const Rat*>(creature))
                 climbing += rat->IsClimbing() ? 1 : 0;
     }
+    benchsupport::StopTracingAllocations();
     state.counters["allocations"] = benchmark::Counter(
         static_cast<double>(benchsupport::ThreadAllocationCount() - before), benchmark::Counter::kAvgIterations);
     state.counters["climbing"] = frames ? static_cast<double>(climbing) / static_cast<double>(frames) : 0.0;

@@ -17,6 +17,7 @@
 #include "Source/Game/world/World.h"
 #include "Source/Game/world/WorldCell.h"
 #include "bench/AllocationCount.h"
+#include "bench/AllocationTrace.h"
 #include "core/Config.h"
 #include "core/CoreServices.h"
 #include "core/IXmlDataSource.h"
@@ -165,6 +166,7 @@ void BM_RiderAndCubeFrame(benchmark::State& state)
     int64_t riding = 0;
     int64_t frames = 0;
     const long long before = benchsupport::ThreadAllocationCount();
+    benchsupport::TraceAllocationsFromHere();
     for (auto _ : state)
     {
         PathSearchBudget::Reset();
@@ -176,6 +178,7 @@ void BM_RiderAndCubeFrame(benchmark::State& state)
             if (const auto* rider = dynamic_cast<const MadnessRider*>(creature))
                 riding += rider->GetCaught() ? 1 : 0;
     }
+    benchsupport::StopTracingAllocations();
     state.counters["allocations"] = benchmark::Counter(
         static_cast<double>(benchsupport::ThreadAllocationCount() - before), benchmark::Counter::kAvgIterations);
     state.counters["riding"] = frames ? static_cast<double>(riding) / static_cast<double>(frames) : 0.0;

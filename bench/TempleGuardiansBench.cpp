@@ -15,6 +15,7 @@
 #include "Source/Game/world/World.h"
 #include "Source/Game/world/WorldCell.h"
 #include "bench/AllocationCount.h"
+#include "bench/AllocationTrace.h"
 #include "core/Config.h"
 #include "core/CoreServices.h"
 #include "core/IXmlDataSource.h"
@@ -140,6 +141,7 @@ void BM_TempleGuardiansFrame(benchmark::State& state)
     int64_t digging = 0;
     int64_t frames = 0;
     const long long before = benchsupport::ThreadAllocationCount();
+    benchsupport::TraceAllocationsFromHere();
     for (auto _ : state)
     {
         PathSearchBudget::Reset();
@@ -149,6 +151,7 @@ void BM_TempleGuardiansFrame(benchmark::State& state)
             if (const auto* gargoyle = dynamic_cast<const Gargoyley*>(creature))
                 digging += gargoyle->GetState() == AI::kStateDigging ? 1 : 0;
     }
+    benchsupport::StopTracingAllocations();
     state.counters["allocations"] = benchmark::Counter(
         static_cast<double>(benchsupport::ThreadAllocationCount() - before), benchmark::Counter::kAvgIterations);
     state.counters["digging"] = frames ? static_cast<double>(digging) / static_cast<double>(frames) : 0.0;

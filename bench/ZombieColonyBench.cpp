@@ -18,6 +18,7 @@
 #include "Source/Game/render/Frustum.h"
 #include "Source/Game/world/World.h"
 #include "bench/AllocationCount.h"
+#include "bench/AllocationTrace.h"
 #include "core/Config.h"
 #include "core/CoreServices.h"
 #include "core/IXmlDataSource.h"
@@ -138,6 +139,7 @@ void BM_ZombieColonyFrame(benchmark::State& state)
     int64_t searching = 0;
     int64_t frames = 0;
     const long long before = benchsupport::ThreadAllocationCount();
+    benchsupport::TraceAllocationsFromHere();
     for (auto _ : state)
     {
         PathSearchBudget::Reset();
@@ -146,6 +148,7 @@ void BM_ZombieColonyFrame(benchmark::State& state)
         for (const Creature* creature : monsters->GetCreatures())
             searching += creature->GetState() == AI::kStateWaitingForPath ? 1 : 0;
     }
+    benchsupport::StopTracingAllocations();
     state.counters["allocations"] = benchmark::Counter(
         static_cast<double>(benchsupport::ThreadAllocationCount() - before), benchmark::Counter::kAvgIterations);
     state.counters["searching"] = frames ? static_cast<double>(searching) / static_cast<double>(frames) : 0.0;

@@ -10,8 +10,10 @@
 // thread that made it is gone.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <new>
+#include <utility>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -92,6 +94,92 @@ private:
             return nullptr;
         thread_local Shelf shelf;
         return &shelf;
+    }
+};
+
+// The storage of a family of classes made and deleted again and again (a base class and the
+// classes derived from it, of many sizes): a block's size is rounded up to BaseBytes plus a whole
+// number of Step bytes, and each of the Classes sizes keeps its blocks on a BlockPool shelf of its
+// own. A size past the last class is the heap's alone. The base class uses it from its own
+// operator new and delete (its virtual destructor hands operator delete the deleted object's
+// size):
+//     static void* operator new(size_t size) { return SizeClassPool<Thing, 512, 64, 16>::Take(size); }
+//     static void operator delete(void* block, size_t size) { SizeClassPool<Thing, 512, 64, 16>::Give(block, size); }
+template <class Family, size_t BaseBytes, size_t Step, size_t Classes, size_t Kept = 256>
+class SizeClassPool
+{
+public:
+    static constexpr size_t kNoClass = Classes;
+    // The class of a size, kNoClass past the last one.
+    static constexpr size_t ClassOf(size_t size)
+    {
+        if (size <= BaseBytes)
+            return 0;
+        const size_t index = (size - BaseBytes + Step - 1) / Step;
+        return index < Classes ? index : kNoClass;
+    }
+    static constexpr size_t BlockBytes(size_t index) { return BaseBytes + index * Step; }
+
+    static void* Take(size_t size)
+    {
+        const size_t index = ClassOf(size);
+        return index == kNoClass ? ::operator new(size) : Shelves()[index].take();
+    }
+    static void Give(void* block, size_t size)
+    {
+        if (!block)
+            return;
+        const size_t index = ClassOf(size);
+        if (index == kNoClass)
+            ::operator delete(block);
+        else
+            Shelves()[index].give(block);
+    }
+    // The blocks kept of the size's class on the calling thread (for tests and measurements).
+    static size_t KeptCount(size_t size)
+    {
+        const size_t index = ClassOf(size);
+        return index == kNoClass ? 0 : Shelves()[index].kept();
+    }
+
+private:
+    template <size_t Bytes>
+    struct Block
+    {
+        alignas(std::max_align_t) unsigned char bytes[Bytes];
+    };
+    template <size_t Index>
+    using ClassPool = BlockPool<Block<BlockBytes(Index)>, Kept>;
+    struct Shelf
+    {
+        void* (*take)();
+        void (*give)(void*);
+        size_t (*kept)();
+    };
+    template <size_t Index>
+    static void* TakeOf()
+    {
+        return ClassPool<Index>::Take(BlockBytes(Index));
+    }
+    template <size_t Index>
+    static void GiveOf(void* block)
+    {
+        ClassPool<Index>::Give(block, BlockBytes(Index));
+    }
+    template <size_t Index>
+    static size_t KeptOf()
+    {
+        return ClassPool<Index>::KeptCount();
+    }
+    template <size_t... Index>
+    static constexpr std::array<Shelf, Classes> MakeShelves(std::index_sequence<Index...>)
+    {
+        return {Shelf{&TakeOf<Index>, &GiveOf<Index>, &KeptOf<Index>}...};
+    }
+    static const std::array<Shelf, Classes>& Shelves()
+    {
+        static constexpr std::array<Shelf, Classes> shelves = MakeShelves(std::make_index_sequence<Classes>());
+        return shelves;
     }
 };
 

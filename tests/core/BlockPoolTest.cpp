@@ -89,3 +89,71 @@ TEST(BlockPool, ObjectsMadeOnOneThreadGoOnAnother)
     EXPECT_EQ((BlockPool<Pooled, 4>::KeptCount()), std::min<size_t>(before + 3, 4));
 }
 } // namespace
+
+namespace
+{
+// A family of classes of several sizes sharing one size-class pool: 32 bytes and up in classes of
+// 16, four classes (up to 80 bytes), two blocks kept a class.
+using FamilyBlocks = SizeClassPool<struct FamilyTag, 32, 16, 4, 2>;
+struct FamilyBase
+{
+    static void* operator new(size_t size) { return FamilyBlocks::Take(size); }
+    static void operator delete(void* block, size_t size) { FamilyBlocks::Give(block, size); }
+    virtual ~FamilyBase() = default;
+    int value = 0;
+};
+template <size_t Extra>
+struct FamilyMember : FamilyBase
+{
+    char extra[Extra] = {};
+};
+
+TEST(SizeClassPool, SizesRoundUpToTheirClass)
+{
+    struct Case
+    {
+        size_t size;
+        size_t expected;
+    };
+    for (const Case c :
+         {Case{1, 0}, Case{32, 0}, Case{33, 1}, Case{48, 1}, Case{49, 2}, Case{80, 3}, Case{81, 4}, Case{5000, 4}})
+        EXPECT_EQ(FamilyBlocks::ClassOf(c.size), c.expected) << c.size;
+    EXPECT_EQ(FamilyBlocks::kNoClass, 4u);
+    EXPECT_EQ(FamilyBlocks::BlockBytes(2), 64u);
+}
+
+TEST(SizeClassPool, DerivedObjectsOfOneClassShareItsBlocks)
+{
+    // Deleted through the base: the virtual destructor hands over the derived size.
+    FamilyBase* first = new FamilyMember<40>();
+    void* const block = first;
+    const size_t keptBefore = FamilyBlocks::KeptCount(sizeof(FamilyMember<40>));
+    delete first;
+    EXPECT_EQ(FamilyBlocks::KeptCount(sizeof(FamilyMember<40>)), keptBefore + 1);
+    // Another class of the family of a size in the same class takes the block.
+    ASSERT_EQ(FamilyBlocks::ClassOf(sizeof(FamilyMember<40>)), FamilyBlocks::ClassOf(sizeof(FamilyMember<48>)));
+    FamilyBase* second = new FamilyMember<48>();
+    EXPECT_EQ(static_cast<void*>(second), block);
+    // One of another class does not.
+    ASSERT_NE(FamilyBlocks::ClassOf(sizeof(FamilyMember<40>)), FamilyBlocks::ClassOf(sizeof(FamilyMember<60>)));
+    FamilyBase* third = new FamilyMember<60>();
+    EXPECT_NE(static_cast<void*>(third), block);
+    delete second;
+    delete third;
+}
+
+TEST(SizeClassPool, SizesPastTheLastClassAreNeverKept)
+{
+    using Huge = FamilyMember<200>;
+    ASSERT_EQ(FamilyBlocks::ClassOf(sizeof(Huge)), FamilyBlocks::kNoClass);
+    delete new Huge();
+    EXPECT_EQ(FamilyBlocks::KeptCount(sizeof(Huge)), 0u);
+    // Each class keeps at most its bound.
+    std::vector<FamilyBase*> made;
+    for (int i = 0; i < 5; ++i)
+        made.push_back(new FamilyMember<8>());
+    for (FamilyBase* one : made)
+        delete one;
+    EXPECT_EQ(FamilyBlocks::KeptCount(sizeof(FamilyMember<8>)), 2u);
+}
+} // namespace

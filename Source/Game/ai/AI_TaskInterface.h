@@ -4,6 +4,7 @@
 
 #include "core/IContainer.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -18,6 +19,11 @@ public:
     static constexpr int32_t kRunning = 0;
     static constexpr int32_t kEndFailed = 1; // OnFailed, removed and deleted
     static constexpr int32_t kEndDone = 2;   // OnDone, removed and deleted
+
+    // Creatures plan task after task: the storage of every task class is kept for the next
+    // tasks, on a shelf per size class.
+    static void* operator new(size_t size);
+    static void operator delete(void* block, size_t size);
 
     AI_TaskInterface() = default;
     // Deletes the done callback, then the failed one.

@@ -52,14 +52,28 @@ void AI_TaskManagerV2::Clear()
         m_toDelete.assign(m_queue.begin(), m_queue.end());
         return;
     }
+    if (m_clearing)
+    {
+        // A Clear from an OnDone of a Clear: the kept list is in use.
+        std::deque<AI_TaskInterface*> tasks;
+        EndQueuedTasks(tasks);
+        return;
+    }
+    m_clearing = 1;
+    EndQueuedTasks(m_clearList);
+    m_clearing = 0;
+}
+
+void AI_TaskManagerV2::EndQueuedTasks(std::deque<AI_TaskInterface*>& tasks)
+{
     // Taken out first: an OnDone may add tasks to the queue again.
-    std::deque<AI_TaskInterface*> tasks;
     tasks.swap(m_queue);
     for (AI_TaskInterface* task : tasks)
     {
         task->OnDone();
         delete task;
     }
+    tasks.clear();
 }
 
 void AI_TaskManagerV2::Update(float dt)

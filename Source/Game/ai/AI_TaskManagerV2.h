@@ -50,11 +50,16 @@ public:
 private:
     void FinishPass();
     static void RemoveFirst(std::deque<AI_TaskInterface*>& list, AI_TaskInterface* task);
+    // Takes the queued tasks out into the list (emptied), then gives each OnDone and deletes it.
+    void EndQueuedTasks(std::deque<AI_TaskInterface*>& tasks);
 
     std::deque<AI_TaskInterface*> m_queue;
     std::deque<AI_TaskInterface*> m_frontPending;
     // Marked by a Clear during a pass; every element is also in one of the two lists above.
     std::vector<AI_TaskInterface*> m_toDelete;
+    // The list a Clear takes the queued tasks out into, kept with its storage for the next one
+    // (an empty list still holds storage); m_clearing while a Clear uses it.
+    std::deque<AI_TaskInterface*> m_clearList;
     float m_thinkTimer = 0.0f;
 
 protected:
@@ -63,4 +68,5 @@ protected:
 private:
     uint8_t m_updating = 0;
     uint8_t m_frontInsert = 0;
+    uint8_t m_clearing = 0;
 };

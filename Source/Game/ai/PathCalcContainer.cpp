@@ -1,6 +1,7 @@
 // Path requests: stepping, the iteration cap, completion and cancelling.
 #include "Source/Game/ai/PathCalcContainer.h"
 
+#include "Source/Game/ai/PathScratch.h"
 #include "Source/Game/ai/PathSearchBudget.h"
 
 #include <algorithm>
@@ -8,8 +9,9 @@
 namespace
 {
 // Requests that left their queues and that nobody else holds, emptied, for the next AddRequest of
-// the thread: creatures that search again and again make their request objects once.
-constexpr size_t kMaxSpareRequests = 64;
+// the thread: creatures that search again and again make their request objects once (a crowd of
+// a few hundred planning creatures included).
+constexpr size_t kMaxSpareRequests = 256;
 thread_local std::vector<Ref<PathInstance>> t_spareRequests;
 
 // Keeps the request when the caller's reference is the only one left (no queue lists it).
@@ -32,7 +34,9 @@ void Recycle(Ref<PathInstance> request)
 }
 } // namespace
 
-PathCalcContainer::~PathCalcContainer() = default;
+PathCalcContainer::PathCalcContainer() : m_requests(PathScratch::TakeList<Ref<PathInstance>>()) {}
+
+PathCalcContainer::~PathCalcContainer() { PathScratch::GiveList(m_requests); }
 
 PathInstance* PathCalcContainer::AddRequest(PathMaker* maker, const vec2i& start, const vec2i& goal,
                                             uint8_t arrivalFlags)

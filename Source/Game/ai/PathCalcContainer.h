@@ -14,7 +14,9 @@ public:
     // An Update call stops stepping once it stepped more than this many searches.
     static constexpr int32_t kDefaultStepLimit = 10;
 
-    PathCalcContainer() = default;
+    // The queue's list takes the storage of an ended queue's list when some is kept, and gives
+    // its own back at the end (a walk task is a queue: every walk makes one).
+    PathCalcContainer();
     PathCalcContainer(const PathCalcContainer&) = delete;
     PathCalcContainer& operator=(const PathCalcContainer&) = delete;
     virtual ~PathCalcContainer();

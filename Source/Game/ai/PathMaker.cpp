@@ -9,11 +9,13 @@
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/ItemEntityCellScope.h"
 #include "Source/Game/world/World.h"
+#include "core/BlockPool.h"
 #include "core/CoreServices.h"
 #include "core/PropertyEnum.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 
 namespace
@@ -34,7 +36,17 @@ const vec2i kZeroCell(0, 0);
 
 bool NonZeroH(const PathPoint* node) { return node->h != 0; }
 bool NonZeroF(const PathPoint* node) { return node->f != 0; }
+
+// The makers' storage: the plain maker's size and a step for each larger class.
+constexpr size_t kBaseBlockBytes = (sizeof(PathMaker) + 15) / 16 * 16;
+using MakerBlocks = SizeClassPool<PathMaker, kBaseBlockBytes, PathMaker::kBlockStep, PathMaker::kBlockClasses>;
 } // namespace
+
+void* PathMaker::TakeBlock(size_t size) { return MakerBlocks::Take(size); }
+
+void PathMaker::GiveBlock(void* block, size_t size) { MakerBlocks::Give(block, size); }
+
+size_t PathMaker::KeptBlockCount(size_t size) { return MakerBlocks::KeptCount(size); }
 
 PathMaker::PathMaker(IPathMover* owner, PathContainer* container)
     : m_owner(owner),

@@ -21,9 +21,20 @@ class World;
 class PathMaker : public ReferenceCount
 {
 public:
-    // Each search makes its maker: the storage of plain makers (and of strategies of the same size) is kept for the next ones.
-    static void* operator new(size_t size) { return BlockPool<PathMaker>::Take(size); }
-    static void operator delete(void* block, size_t size) { BlockPool<PathMaker>::Give(block, size); }
+    // Each search makes its maker: the storage of plain makers and of every strategy is kept for
+    // the next ones, on a shelf per size class (TakeBlock).
+    static void* operator new(size_t size) { return TakeBlock(size); }
+    static void operator delete(void* block, size_t size) { GiveBlock(block, size); }
+    // The size classes of the makers' storage: a maker's size rounded up to the plain maker's
+    // size plus a whole number of steps; a size past the last class is the heap's alone.
+    static constexpr size_t kBlockStep = 64;
+    static constexpr size_t kBlockClasses = 16;
+    // A block of the size's class: a kept one of that class, else one from the heap.
+    static void* TakeBlock(size_t size);
+    // Keeps the block on its class's shelf (size is the size it was taken for).
+    static void GiveBlock(void* block, size_t size);
+    // The blocks kept of the size's class on the calling thread (for tests and measurements).
+    static size_t KeptBlockCount(size_t size);
     // A node's cost or estimate where there is no explicit goal.
     static constexpr int32_t kNoGoalCost = 10000;
     // The most points a path may have; a longer one is refused.

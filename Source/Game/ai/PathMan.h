@@ -17,19 +17,21 @@ class AI;
 class PathMan : public ReferenceCount
 {
 public:
-    explicit PathMan(AI* creature) : m_owner(creature) {}
+    // Room for every spare it may keep, made once.
+    explicit PathMan(AI* creature) : m_owner(creature) { m_spare.reserve(kMaxSpares); }
     ~PathMan() override;
     PathMan(const PathMan&) = delete;
     PathMan& operator=(const PathMan&) = delete;
 
     // Queues a search with the maker (null: the first step makes a T). A given maker's container
-    // becomes the struct's; the goal and arrival flags go to that container.
+    // becomes the struct's; the goal and arrival flags go to that container. A spare of the type
+    // is made over for it, also for a given maker.
     template <class T>
     PathStructTyped<T>* AddPath(T* maker, const vec2i& start, const vec2i& goal, uint8_t arrivalFlags, int32_t value)
     {
-        PathStructTyped<T>* entry = maker ? nullptr : TakeSpare<T>();
+        PathStructTyped<T>* entry = TakeSpare<T>();
         if (entry)
-            entry->Restart(start, goal, value);
+            entry->Restart(maker, start, goal, value);
         else
             entry = new PathStructTyped<T>(m_owner, maker, start, goal, value);
         entry->SetGoal(goal, arrivalFlags);

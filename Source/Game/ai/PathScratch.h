@@ -14,8 +14,9 @@ class PathPoint;
 
 namespace PathScratch
 {
-// The lists of one element type kept for reuse.
-constexpr size_t kKeptLists = 32;
+// The lists of one element type kept for reuse: enough for a crowd of a few hundred creatures,
+// each holding the maker of its last search while it plans the next.
+constexpr size_t kKeptLists = 256;
 // The free nodes kept for reuse.
 constexpr size_t kKeptNodes = 8192;
 // The storage blocks of deleted nodes the shelf makes room for at once (it holds every block

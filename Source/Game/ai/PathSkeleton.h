@@ -6,7 +6,6 @@
 #pragma once
 
 #include "Source/Game/ai/PathMonster.h"
-#include "core/BlockPool.h"
 
 #include <cstdint>
 
@@ -26,9 +25,6 @@ protected:
 class PathSkeleton : public PathMonster
 {
 public:
-    // The skeletons' makers' storage is kept for the next ones.
-    static void* operator new(size_t size) { return BlockPool<PathSkeleton>::Take(size); }
-    static void operator delete(void* block, size_t size) { BlockPool<PathSkeleton>::Give(block, size); }
     // The extra cost of a step onto a bone bridge.
     static constexpr int32_t kBoneBridgeCost = 50;
     static constexpr const char* kBoneBridge = "bone_bridge";

@@ -32,6 +32,17 @@ public:
         PathStruct::Retire();
     }
 
+    // Makes a retired search over as the constructor makes a new one with the maker (null: the
+    // first step makes a T): a given maker's container becomes the struct's, and the retired
+    // container is kept only without one.
+    void Restart(T* searchMaker, const vec2i& from, const vec2i& to, int32_t userValue)
+    {
+        maker = searchMaker;
+        if (maker && maker->GetContainer())
+            container = maker->GetContainer();
+        PathStruct::Restart(from, to, userValue);
+    }
+
     bool Update() override
     {
         if (!maker)

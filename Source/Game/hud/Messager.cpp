@@ -73,6 +73,7 @@ void Messager::Add(const String& text, int32_t id, int32_t category)
     line.id = id;
     line.category = category;
     line.text = text;
+    line.rows.reserve(kReservedRows);
 }
 
 void Messager::AddMessage(const String& text, int32_t id) { Add(text, id, 0); }

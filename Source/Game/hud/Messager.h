@@ -50,6 +50,8 @@ public:
     static constexpr float kReplaceGuard = 1.0f;
     // The length above which each update drops the oldest line.
     static constexpr size_t kMaxLines = 30;
+    // The rows a new line has room for: the drawing that breaks it allocates nothing.
+    static constexpr size_t kReservedRows = 4;
     // The categories with colours of their own (compared as whole values).
     static constexpr int32_t kCategoryLoadError = 2;
     static constexpr int32_t kCategoryTrace = 4;

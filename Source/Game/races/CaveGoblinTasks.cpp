@@ -45,6 +45,11 @@ void SetSheepBusy(uint64_t id, bool busy)
 
 uint64_t IdOf(const IEnemyBase* object) { return object ? object->GetNetworkId() : 0; }
 
+// The lists the think step and the tasks fill and read at once, kept for the next call.
+std::vector<Sheep*> s_readySheep;
+std::vector<CellPos> s_lightCircle;
+std::vector<vec2i> s_restCells;
+
 int32_t Sign(int32_t v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
 
 int64_t SquaredCells(const vec2i& a, const vec2i& b)
@@ -225,7 +230,8 @@ void CaveGoblin::Think()
     if (!enemies)
         return;
     int32_t counted = 0;
-    std::vector<Sheep*> ready;
+    std::vector<Sheep*>& ready = s_readySheep;
+    ready.clear();
     for (IEnemyBase* object : enemies->GetActive())
     {
         if (!object || !object->IsPenned() || !object->IsType(kSheepType))
@@ -295,7 +301,8 @@ bool CaveGoblin::TaskWander(AI_TaskInstance& task)
         if (light.r + light.g + light.b < 60)
         {
             const vec2i own = GetCell();
-            std::vector<CellPos> circle;
+            std::vector<CellPos>& circle = s_lightCircle;
+            circle.clear();
             RasterizeCircle(CellPos{own.x, own.y}, 3, circle);
             bool lit = false;
             for (const CellPos& c : circle)
@@ -553,7 +560,8 @@ bool CaveGoblin::TaskRestAtGrave(AI_TaskInstance& task)
         const CaveGoblinVillage* village = FindVillage();
         if (!village || gravestone < 0)
             return true;
-        std::vector<vec2i> candidates;
+        std::vector<vec2i>& candidates = s_restCells;
+        candidates.clear();
         const int32_t row = village->centre.y;
         for (auto x = static_cast<int32_t>(village->box.GetMin().x); static_cast<float>(x) < village->box.GetMax().x;
              ++x)

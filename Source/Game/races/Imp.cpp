@@ -236,28 +236,71 @@ void Imp::ReleaseJob()
 
 void Imp::ReadCeiling() { m_ceilingRow = Gargoyley::TopmostUsedRow(GetWorld()); }
 
-void Imp::RequestFlightOf(Creature& flier, const void* requester, const vec2i& goal, std::function<void(bool)> done)
+namespace
+{
+// A flight request of the flier under the requester's name; null when none was made.
+PathInstance* AddFlightRequest(Creature& flier, const void* requester, const vec2i& goal)
 {
     Ref<PathContainer> container(new PathContainer());
     Ref<PathMaker> maker(new FlyPath(&flier, container.Get()));
-    if (PathInstance* request = flier.AddRequest(maker.Get(), flier.GetCell(), goal, PathContainer::kOnGoal))
-    {
+    PathInstance* request = flier.AddRequest(maker.Get(), flier.GetCell(), goal, PathContainer::kOnGoal);
+    if (request)
         request->requester = requester;
+    return request;
+}
+
+// A found path becomes the flier's from its first point.
+void TakeFoundFlight(Creature& flier, bool found, PathMaker& search)
+{
+    if (found)
+        if (PathContainer* path = search.GetContainer())
+        {
+            flier.SetPath(path);
+            flier.SetPathIndex(0);
+        }
+}
+} // namespace
+
+void Imp::RequestFlightOf(Creature& flier, const void* requester, const vec2i& goal, std::function<void(bool)> done)
+{
+    if (PathInstance* request = AddFlightRequest(flier, requester, goal))
         request->onFinishedFn = [&flier, done = std::move(done)](bool found, PathMaker& search) {
-            if (found)
-                if (PathContainer* path = search.GetContainer())
-                {
-                    flier.SetPath(path);
-                    flier.SetPathIndex(0);
-                }
+            TakeFoundFlight(flier, found, search);
             done(found);
         };
-    }
+}
+
+void Imp::RequestFlightOf(Creature& flier, const void* requester, const vec2i& goal, FlightHandler done)
+{
+    if (PathInstance* request = AddFlightRequest(flier, requester, goal))
+        request->onFinishedFn = [flier = &flier, done](bool found, PathMaker& search) {
+            TakeFoundFlight(*flier, found, search);
+            done(*flier, found);
+        };
 }
 
 void Imp::RequestFlight(const vec2i& goal, void (Imp::*done)(bool))
 {
     ReadCeiling();
+    // The imp's own handlers, each with a plain handler that calls it on the flier.
+    struct Known
+    {
+        void (Imp::*handler)(bool);
+        FlightHandler call;
+    };
+    static const Known kKnown[] = {
+        {&Imp::OnFetchPathDone, [](Creature& flier, bool found) { static_cast<Imp&>(flier).OnFetchPathDone(found); }},
+        {&Imp::OnDeliveryPathDone,
+         [](Creature& flier, bool found) { static_cast<Imp&>(flier).OnDeliveryPathDone(found); }},
+        {&Imp::OnFlyAwayPathDone,
+         [](Creature& flier, bool found) { static_cast<Imp&>(flier).OnFlyAwayPathDone(found); }},
+    };
+    for (const Known& known : kKnown)
+        if (known.handler == done)
+        {
+            RequestFlightOf(*this, this, goal, known.call);
+            return;
+        }
     RequestFlightOf(*this, this, goal, [this, done](bool found) { (this->*done)(found); });
 }
 

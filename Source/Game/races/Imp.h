@@ -224,6 +224,10 @@ public:
     // the flier's from its first point, then the handler runs with the found flag.
     static void RequestFlightOf(Creature& flier, const void* requester, const vec2i& goal,
                                 std::function<void(bool)> done);
+    // The same with a plain handler that gets the flier: the request holds it without an
+    // allocation (a flier that flies again and again allocates no handlers).
+    using FlightHandler = void (*)(Creature& flier, bool found);
+    static void RequestFlightOf(Creature& flier, const void* requester, const vec2i& goal, FlightHandler done);
 
 private:
     // Clears the item's claim and forgets the job.

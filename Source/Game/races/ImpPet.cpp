@@ -153,6 +153,24 @@ void ImpPet::ReleaseJob()
 void ImpPet::RequestFlight(const vec2i& goal, void (ImpPet::*done)(bool))
 {
     m_ceilingRow = Gargoyley::TopmostUsedRow(GetWorld());
+    // The pet's own handlers, each with a plain handler that calls it on the flier.
+    struct Known
+    {
+        void (ImpPet::*handler)(bool);
+        Imp::FlightHandler call;
+    };
+    static const Known kKnown[] = {
+        {&ImpPet::OnFetchPathDone,
+         [](Creature& flier, bool found) { static_cast<ImpPet&>(flier).OnFetchPathDone(found); }},
+        {&ImpPet::OnDeliveryPathDone,
+         [](Creature& flier, bool found) { static_cast<ImpPet&>(flier).OnDeliveryPathDone(found); }},
+    };
+    for (const Known& known : kKnown)
+        if (known.handler == done)
+        {
+            Imp::RequestFlightOf(*this, this, goal, known.call);
+            return;
+        }
     Imp::RequestFlightOf(*this, this, goal, [this, done](bool found) { (this->*done)(found); });
 }
 

@@ -23,6 +23,8 @@
 
 namespace
 {
+// The most dragons sorted in place by the growth step.
+constexpr size_t kInPlaceSortLimit = 64;
 [[maybe_unused]] const bool s_dragonSpawnReader =
     (MonstersManager::RegisterSpawnReader(LittleDragon::kKind, &LittleDragon::LoadSpawnParams), true);
 [[maybe_unused]] const bool s_dragonSpawnHook =
@@ -195,7 +197,19 @@ void LittleDragon::SpawnOne()
 
 void LittleDragon::GrowDragons(std::vector<LittleDragon*>& sorted, float dt)
 {
-    std::stable_sort(sorted.begin(), sorted.end(), &CompareHealth);
+    // Weakest first, equal ones in their order. A few dragons are sorted in place (the stable sort
+    // takes a buffer from the heap), to the same order.
+    if (sorted.size() <= kInPlaceSortLimit)
+        for (size_t i = 1; i < sorted.size(); ++i)
+        {
+            LittleDragon* const moved = sorted[i];
+            size_t j = i;
+            for (; j > 0 && CompareHealth(moved, sorted[j - 1]); --j)
+                sorted[j] = sorted[j - 1];
+            sorted[j] = moved;
+        }
+    else
+        std::stable_sort(sorted.begin(), sorted.end(), &CompareHealth);
     // A rise ratio of 0 or below would make the growth infinite: it counts as the start value.
     const float ratio = s_riseRatio > 0.0f ? s_riseRatio : kDefaultRiseRatio;
     for (size_t i = 0; i < sorted.size(); ++i)

@@ -42,6 +42,20 @@ namespace
      true);
 
 constexpr int32_t kZombieSpawnMarker = 0x7FFFFFFF;
+
+// The countdown line last shown, with the whole seconds it shows.
+struct CountdownText
+{
+    std::string line;
+    String text;
+    int32_t seconds = 0;
+    bool made = false;
+};
+CountdownText& LastCountdownText()
+{
+    static CountdownText shown;
+    return shown;
+}
 // Network games: the factor of the players' views and the squared cells around a player's home.
 constexpr float kViewFactor = 0.7f;
 constexpr int64_t kPlayerHomeSq = 64;
@@ -236,9 +250,17 @@ void Update(float dt)
         if (state.armed)
         {
             state.countdown -= dt;
-            std::string line = "To spawn zombies remains: %1 sec";
-            DwarfNotices::AddMessage(String(ReplaceArgInt(line, static_cast<int32_t>(state.countdown)).c_str()),
-                                     kCountdownLine, kCountdownCategory);
+            // The line is made again only when its whole seconds change: it is shown every frame.
+            CountdownText& shown = LastCountdownText();
+            const auto seconds = static_cast<int32_t>(state.countdown);
+            if (!shown.made || shown.seconds != seconds)
+            {
+                shown.line = "To spawn zombies remains: %1 sec";
+                shown.text = ReplaceArgInt(shown.line, seconds).c_str();
+                shown.seconds = seconds;
+                shown.made = true;
+            }
+            DwarfNotices::AddMessage(shown.text, kCountdownLine, kCountdownCategory);
         }
     }
     if (state.countdown > 0.0f)

@@ -414,7 +414,9 @@ void World::CrashBlock(int32_t x, int32_t y, int32_t blockIndex, uint64_t digger
     // A column or row dig is recorded twice, as it always was: the deep-dig count reads it.
     if (m_level.running.digHistorySwitch && diggerId != 0)
         RecordDig(x, y, diggerId);
-    SendGlobalEvent(HashString("World_CrashBlock"), Arguments2<vec2i, int32_t>(vec2i(x, y), chosenIndex));
+    // The event's name is made once: its text is too long to be held without an allocation.
+    static const HashString kCrashBlockEvent("World_CrashBlock");
+    SendGlobalEvent(kCrashBlockEvent, Arguments2<vec2i, int32_t>(vec2i(x, y), chosenIndex));
     if (m_level.running.digHistorySwitch && diggerId != 0)
         CountDeepDigs();
     ReleaseSoundAnchor(x, y);

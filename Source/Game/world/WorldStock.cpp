@@ -101,7 +101,9 @@ bool WorldStock::ChangeResourceStock(int32_t index, int32_t delta, bool notify)
     if (resource->HasProperty(Prop_save_profile))
         if (Profile* profile = Profile::InstanceIfExists())
             profile->MarkChanged();
-    SendGlobalEvent(HashString("RefreshResourceCount"), index);
+    // The event's name is made once: its text is too long to be held without an allocation.
+    static const HashString kRefreshEvent("RefreshResourceCount");
+    SendGlobalEvent(kRefreshEvent, index);
     // The HUD's money display is refreshed by the game's money notice (Game::NotifyMoneyChanged),
     // not by each change of a stock.
     resource->SendStockState();

@@ -154,6 +154,43 @@ TEST_F(PathMakerTest, TheNodesOfADroppedPathLendTheirStorageToTheNextSearch)
             << "the node at (" << point->x << ", " << point->y << ") took new storage";
 }
 
+// Strategies of two sizes a little larger than the plain maker: both in its first larger size
+// class of storage.
+template <size_t Bytes>
+class PaddedMaker : public PathMaker
+{
+public:
+    using PathMaker::PathMaker;
+    char bytes[Bytes] = {};
+};
+
+TEST_F(PathMakerTest, StrategiesOfOneSizeClassShareTheKeptStorageOfEndedMakers)
+{
+    using Smaller = PaddedMaker<24>;
+    using Larger = PaddedMaker<64>;
+    static_assert(sizeof(Smaller) != sizeof(Larger));
+    Room(12, 6);
+    StubMover mover(&world);
+    mover.cell = vec2i(1, 4);
+    const size_t keptBefore = PathMaker::KeptBlockCount(sizeof(Smaller));
+    Ref<PathMaker> first(new Smaller(&mover, new PathContainer()));
+    void* const block = first.Get();
+    first = nullptr;
+    EXPECT_EQ(PathMaker::KeptBlockCount(sizeof(Smaller)), keptBefore + 1);
+    // A strategy of the other size takes the block; a plain maker (a class of its own) does not.
+    Ref<PathMaker> plain(new PathMaker(&mover, new PathContainer()));
+    EXPECT_NE(static_cast<void*>(plain.Get()), block);
+    Ref<PathMaker> second(new Larger(&mover, new PathContainer()));
+    EXPECT_EQ(static_cast<void*>(second.Get()), block);
+    EXPECT_EQ(PathMaker::KeptBlockCount(sizeof(Larger)), keptBefore);
+    // The storage works as the strategy's own: a search runs on it.
+    second->GetContainer()->SetGoal(vec2i(9, 4), PathContainer::kOnGoal);
+    second->GetContainer()->start = vec2i(1, 4);
+    bool found = false;
+    RunToEnd(*second, found);
+    EXPECT_TRUE(found);
+}
+
 TEST_F(PathMakerTest, AStraightWalkAndStartEqualToGoal)
 {
     Paint({"#######", "#.....#", "#######"});

@@ -363,6 +363,42 @@ TEST_F(CreatureQueueTest, EndedSearchesAreMadeOverForTheNextRequestOfTheirType)
     EXPECT_EQ(kept->goal, vec2i(6, 3));
 }
 
+TEST_F(CreatureQueueTest, EndedSearchesAreMadeOverAlsoForAGivenMaker)
+{
+    PathMan queue(&creature);
+    Ref<PathContainer> firstPath(new PathContainer());
+    Ref<PathMaker> firstMaker(new PathMaker(&creature, firstPath.Get()));
+    PathStruct* ended = queue.AddPath<PathMaker>(firstMaker.Get(), vec2i(1, 3), vec2i(7, 3), PathContainer::kOnGoal, 7);
+    queue.Clear();
+    ASSERT_EQ(queue.SpareCount(), 1u);
+
+    // A request with a maker of its own takes the spare of its type, as it would a new struct:
+    // the maker's container is the struct's and gets the goal.
+    Ref<PathContainer> secondPath(new PathContainer());
+    Ref<PathMaker> secondMaker(new PathMaker(&creature, secondPath.Get()));
+    PathStructTyped<PathMaker>* again =
+        queue.AddPath<PathMaker>(secondMaker.Get(), vec2i(1, 3), vec2i(5, 3), PathContainer::kBesideGoal, 5);
+    EXPECT_EQ(static_cast<PathStruct*>(again), ended);
+    EXPECT_EQ(queue.SpareCount(), 0u);
+    EXPECT_EQ(again->maker.Get(), secondMaker.Get());
+    EXPECT_EQ(again->container.Get(), secondPath.Get());
+    EXPECT_EQ(again->done, 0);
+    EXPECT_EQ(again->value, 5);
+    EXPECT_EQ(again->distSq, 16);
+    EXPECT_EQ(secondPath->goal, vec2i(5, 3));
+    EXPECT_EQ(secondPath->arrival, PathContainer::kBesideGoal);
+    EXPECT_EQ(firstPath->goal, vec2i(7, 3)) << "the first search's path is left to its holder";
+
+    // The made-over search finds its path with the given maker.
+    bool taken = false;
+    NewFrame();
+    std::unique_ptr<PathStruct> found(queue.PopFinished(taken));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->container.Get(), secondPath.Get());
+    EXPECT_EQ(Cells(*secondPath).back(), vec2i(5, 3));
+    EXPECT_EQ(creature.GetPathMaker(), secondMaker.Get());
+}
+
 TEST_F(CreatureQueueTest, TheStateStackPutsBackStatesAndPaths)
 {
     AIStateStack& stack = creature.GetStateStack();

@@ -179,6 +179,47 @@ TEST_F(TaskQueueTest, ClearInThinkDeletesAtOnceAndAddDuringAPassGoesToTheBack)
     ASSERT_EQ(queue.GetQueue().size(), 1u);
 }
 
+TEST_F(TaskQueueTest, AClearFromTheDoneCallbackOfAClearEndsWhatTheCallbackAdded)
+{
+    Queue queue;
+    LogTask* a = Make("a");
+    queue.Add(a);
+    queue.Add(Make("b"));
+    a->onDone = [&] {
+        queue.Add(Make("n"));
+        queue.Clear();
+    };
+    queue.Clear();
+    EXPECT_EQ(Take(), (std::vector<std::string>{"a:done", "n:done", "n:deleted", "a:deleted", "b:done", "b:deleted"}));
+    EXPECT_TRUE(queue.IsEmpty());
+    // The queue works on after both.
+    queue.Add(Make("c"));
+    queue.Clear();
+    EXPECT_EQ(Take(), (std::vector<std::string>{"c:done", "c:deleted"}));
+}
+
+// Two task classes of different sizes within one size class of the tasks' storage.
+template <size_t Bytes>
+class SizedTask : public AI_TaskInterface
+{
+public:
+    int32_t Update(float) override { return kEndDone; }
+    char bytes[Bytes] = {};
+};
+
+TEST(TaskStorageTest, ADeletedTaskLeavesItsBlockToTheNextTaskOfItsSizeClass)
+{
+    using Smaller = SizedTask<160>;
+    using Larger = SizedTask<176>;
+    static_assert(sizeof(Smaller) != sizeof(Larger));
+    AI_TaskInterface* first = new Smaller();
+    void* const block = first;
+    delete first;
+    AI_TaskInterface* second = new Larger();
+    EXPECT_EQ(static_cast<void*>(second), block);
+    delete second;
+}
+
 TEST_F(TaskQueueTest, FrontInsertKeepsTheBatchOrderAndTheFormerFrontTaskContinuesStarted)
 {
     Queue queue;

@@ -157,6 +157,29 @@ TEST_F(LittleDragonTest, TheWeakestGrowsFastestAndAZeroRatioCountsAsThree)
     EXPECT_FLOAT_EQ(dragons[0]->GetAge(), 100.0f);
 }
 
+TEST_F(LittleDragonTest, TheGrowthOrderIsWeakestFirstWithEqualOnesInTheirListOrder)
+{
+    Land(30);
+    std::vector<LittleDragon*> dragons;
+    for (const float health : {5.0f, 3.0f, 5.0f, 3.0f, 4.0f})
+    {
+        dragons.push_back(Dragon(vec2i(3 + 4 * static_cast<int32_t>(dragons.size()), 3)));
+        ASSERT_NE(dragons.back(), nullptr);
+        dragons.back()->SetHealth(health);
+        dragons.back()->SetAge(0.0f);
+    }
+    LittleDragon::SetRiseRatio(1.0f);
+    std::vector<LittleDragon*> list = dragons;
+    LittleDragon::GrowDragons(list, 1.0f);
+    EXPECT_EQ(list, (std::vector<LittleDragon*>{dragons[1], dragons[3], dragons[4], dragons[0], dragons[2]}));
+    // Each grows by its place in that order.
+    EXPECT_FLOAT_EQ(dragons[1]->GetAge(), 1.0f);
+    EXPECT_FLOAT_EQ(dragons[3]->GetAge(), 1.0f);
+    EXPECT_FLOAT_EQ(dragons[4]->GetAge(), 2.0f);
+    EXPECT_FLOAT_EQ(dragons[0]->GetAge(), 3.0f);
+    EXPECT_FLOAT_EQ(dragons[2]->GetAge(), 4.0f);
+}
+
 TEST_F(LittleDragonTest, ThePopulationRefoundsOffScreenAndLaysEggsUpToTheLimit)
 {
     Land(100);
