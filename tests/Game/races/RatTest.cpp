@@ -1,8 +1,8 @@
 // The rat: its hunger clock, the hunt through a room's items with the wheat fallback, its
 // messages, aggression spread by a dwarf's hit with its timers, another attacker's hit called to
 // the rats around, eating one lying item while "eat" plays, cornering and fleeing, its own
-// target choice, catching, the climbing tasks, the path rule without a climb speed and its record
-// with the older one-field nest cell.
+// target choice, catching, the climbing tasks, the path rule with and without a climb speed and
+// its record with the older one-field nest cell.
 #include "Source/Game/ai/AI_TaskClimbing.h"
 #include "Source/Game/ai/AI_TaskFollowToAniPoint.h"
 #include "Source/Game/ai/AI_TaskGoto.h"
@@ -247,6 +247,41 @@ TEST_F(RatTest, WithoutAClimbSpeedTheRatTakesNoWallNodes)
     EXPECT_FALSE(rat->CanMoveUp(vec2i(1, 0), node)) << "a wall node in mid air";
     node.standable = true;
     EXPECT_TRUE(rat->CanMoveUp(vec2i(1, 0), node)) << "a node it can stand in";
+}
+
+TEST_F(RatTest, WithAClimbSpeedItsSearchTakesWallNodesItCanHoldOn)
+{
+    // A wall in column 2 of rows 2 and 3 over the floor.
+    Paint({"......", "......", "..#...", "..#...", "######"});
+    auto* rat = dynamic_cast<Rat*>(
+        MonstersManager::Instance()->CreateCreature(String("climbing_rat"), vec2i(1, 3), false, nullptr));
+    ASSERT_NE(rat, nullptr);
+    m_objects->FlushPending();
+    ASSERT_GT(rat->GetClimbSpeed(), 0);
+    struct Case
+    {
+        const char* what;
+        vec2i node;
+        vec2i parent;
+        uint32_t moveFlags;
+        int32_t water;
+        bool usable;
+    };
+    const Case cases[] = {
+        {"holding on to the wall on its right", vec2i(1, 2), vec2i(1, 3), 2, 0, true},
+        {"a left-wall hold with no wall on its left", vec2i(1, 2), vec2i(1, 3), 1, 0, false},
+        {"deep water beside the wall below", vec2i(1, 2), vec2i(1, 3), 0, 3, true},
+        {"in mid air away from any wall", vec2i(4, 2), vec2i(4, 3), 3, 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        AI::SearchNode node;
+        node.node = c.node;
+        node.parent = &c.parent;
+        node.moveFlags = c.moveFlags;
+        node.waterLevel = c.water;
+        EXPECT_EQ(rat->CanMoveUp(vec2i(c.node.x, c.node.y - 1), node), c.usable) << c.what;
+    }
 }
 
 TEST_F(RatTest, TheRecordKeepsTheNestCellAndOlderFilesHoldItsColumnAlone)
