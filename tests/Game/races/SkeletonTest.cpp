@@ -1,8 +1,8 @@
 // The skeleton: its parameters, following zombies and seeking goals, the end-of-path rule with
 // sentries and rebirth, bone bridges at the gap limit and the builder budget, dig patterns by
-// direction, armour, going home at daybreak and sinking, the archers' shot and stand, the boss
-// count, its path strategies, the random kinds, the night passes and the rise from the bones, and
-// its record and spawn state with their older layouts.
+// direction, armour, its target choice and open cells, going home at daybreak and sinking, the
+// archers' shot and stand, the boss count, its path strategies, the random kinds, the night passes
+// and the rise from the bones, and its record and spawn state with their older layouts.
 #include "Source/Game/ai/CanDigs.h"
 #include "Source/Game/ai/PathMan.h"
 #include "Source/Game/ai/PathSearchBudget.h"
@@ -17,6 +17,7 @@
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/World.h"
 #include "Tarnex/libs/store/StoreClient.h"
+#include "core/Config.h"
 #include "core/FileUtils.h"
 #include "core/Random.h"
 #include "tests/Game/creatures/CreatureTestSupport.h"
@@ -45,6 +46,14 @@ constexpr const char* kDefinitions = R"(
 
 std::vector<std::string> s_messages;
 
+// A creature of the colony's side.
+class Colonist : public Monster
+{
+public:
+    using Monster::Monster;
+    int32_t GetClan() const override { return kClanDwarfs; }
+};
+
 class SkeletonTest : public CreatureWorldTest
 {
 protected:
@@ -55,7 +64,8 @@ protected:
             R"(<resource name="meat"/><resource name="bone"/><resource name="wool"/><resource name="bow_arrow"/>)");
         Blocks(std::string(worldtest::kGridBlocks) + R"(<block name="bones" properties="bone"/>)" +
                R"(<block name="bone_pile" through="true" properties="bone"/>)" +
-               R"(<block name="bone_bridge" stayon="true"/>)");
+               R"(<block name="bone_bridge" stayon="true"/>)" + R"(<block name="grate" properties="path_permeable"/>)" +
+               R"(<block name="steel" properties="no_break"/>)");
         LoadResourcesAndBlocks();
         legendFront['B'] = Index("bones");
         legendFront['P'] = Index("bone_pile");
@@ -290,6 +300,74 @@ TEST_F(SkeletonTest, AnArcherShootsFromRangeWalksCloserFromAfarAndStepsBackWitho
     EXPECT_TRUE(MissileWeapon::Launches().empty());
     EXPECT_LT(target->GetHealth(), 50.0f) << "a blow in melee";
     MissileWeapon::Launches().clear();
+}
+
+TEST_F(SkeletonTest, ItsTargetIsTheNearestColonyObjectInSightThatItDoesNotRemember)
+{
+    // Objects and the world measure cells alike here, as in the game.
+    Config::Instance()->blocksize = 60;
+    Ground(std::string(30, '#'));
+    ASSERT_EQ(world.GetCellSize(), 60);
+    SkeletonCreature* skeleton = Make("skeleton", vec2i(10, 7));
+    const auto dwarfAt = [&](int32_t x) {
+        auto* dwarf = new Colonist(String("plain"), &world);
+        dwarf->LoadParams();
+        dwarf->SetLayerMask(8);
+        dwarf->SetCell(x, 7);
+        m_objects->FlushPending();
+        return dwarf;
+    };
+    EXPECT_EQ(skeleton->FindTarget(), nullptr) << "nobody around";
+    auto* monster = new Monster(String("plain"), &world);
+    monster->LoadParams();
+    monster->SetLayerMask(8);
+    monster->SetCell(11, 7);
+    m_objects->FlushPending();
+    EXPECT_EQ(skeleton->FindTarget(), nullptr) << "a monster is not the colony's";
+
+    Colonist* farther = dwarfAt(13);
+    Colonist* nearer = dwarfAt(8);
+    dwarfAt(17); // beyond the radius of 5 cells
+    EXPECT_EQ(skeleton->FindTarget(), nearer);
+    EXPECT_EQ(skeleton->GetCandidateCount(), 2);
+    skeleton->RememberAttacker(nearer, -1.0f);
+    EXPECT_EQ(skeleton->FindTarget(), farther) << "a remembered target is passed over";
+    EXPECT_EQ(skeleton->GetCandidateCount(), 2) << "but still counted";
+
+    // A wall between hides the farther dwarf.
+    world.GetCell(12, 7)->front = static_cast<int16_t>(Index("rock"));
+    EXPECT_EQ(skeleton->FindTarget(), nullptr);
+}
+
+TEST_F(SkeletonTest, WithDiggingAllowedPermeableBlocksAndBuiltCellsItMayBreakAreOpen)
+{
+    struct Case
+    {
+        const char* what;
+        const char* block;
+        bool built;
+        bool digging;
+        int32_t activity;
+        bool blocked;
+    };
+    const Case cases[] = {
+        {"plain rock", "rock", false, true, Activities::kActivityNone, true},
+        {"built rock", "rock", true, true, Activities::kActivityNone, false},
+        {"built rock without digging", "rock", true, false, Activities::kActivityNone, true},
+        {"built rock in a fight", "rock", true, true, Activities::kActivityAttack, true},
+        {"a permeable block, in a fight too", "grate", false, true, Activities::kActivityAttack, false},
+        {"built but unbreakable", "steel", true, true, Activities::kActivityNone, true},
+    };
+    for (const Case& c : cases)
+    {
+        WorldCell* cell = world.GetCell(5, 7);
+        cell->front = static_cast<int16_t>(Index(c.block));
+        cell->flags = static_cast<uint16_t>(c.built ? cell->flags | SkeletonCreature::kBuiltFlag
+                                                    : cell->flags & ~SkeletonCreature::kBuiltFlag);
+        SkeletonCreature* skeleton = Make("skeleton", vec2i(4, 7));
+        skeleton->SetActivity(c.activity);
+        EXPECT_EQ(skeleton->IsCellBlocked(5, 7, c.digging, vec2i(4, 7)), c.blocked) << c.what;
+    }
 }
 
 TEST_F(SkeletonTest, WithoutZombiesItSeeksGoalsAndWithoutGoalsItGoesHome)
