@@ -100,6 +100,7 @@ public:
     int32_t GetCarriedResource() const { return m_carried; }
     void SetCarriedResource(int32_t index) { m_carried = index; }
     std::vector<int32_t>& GetCargo() { return m_cargo; }
+    const std::vector<int32_t>& GetCargo() const { return m_cargo; }
     float GetEmptySpeed() const { return m_emptySpeed; }
     float GetCargoSpeed() const { return m_cargoSpeed; }
     float GetRetryDelay() const { return m_retryDelay; }

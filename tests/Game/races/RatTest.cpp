@@ -1,7 +1,8 @@
 // The rat: its hunger clock, the hunt through a room's items with the wheat fallback, its
-// messages, aggression spread by a dwarf's hit with its timers, cornering and fleeing, its own
-// target choice, catching, the climbing tasks, the path rule without a climb speed and its record
-// with the older one-field nest cell.
+// messages, aggression spread by a dwarf's hit with its timers, another attacker's hit called to
+// the rats around, eating one lying item while "eat" plays, cornering and fleeing, its own
+// target choice, catching, the climbing tasks, the path rule with and without a climb speed and
+// its record with the older one-field nest cell.
 #include "Source/Game/ai/AI_TaskClimbing.h"
 #include "Source/Game/ai/AI_TaskFollowToAniPoint.h"
 #include "Source/Game/ai/AI_TaskGoto.h"
@@ -16,6 +17,7 @@
 #include "Source/Game/world/BlocksManager.h"
 #include "core/FileUtils.h"
 #include "core/SaveVersion.h"
+#include "tests/Game/dwarves/FakeAnimation.h"
 #include "tests/Game/races/RatTestSupport.h"
 #include "tests/support/MemoryByteStream.h"
 
@@ -152,6 +154,32 @@ TEST_F(RatTest, ADwarfsHitAlertsTheRatsAroundAndADwarfAtHalfHealthCornersIt)
     EXPECT_TRUE(hit->ShouldRetreat(nullptr) == (hit->GetHealth() < 0.5f * hit->GetMaxHealth()));
 }
 
+TEST_F(RatTest, AnotherAttackersHitMakesItTheTargetOfTheRatsAroundThatAreFreeToTakeIt)
+{
+    Rat* hit = MakeRat(vec2i(5, 8));
+    Rat* near = MakeRat(vec2i(8, 8));
+    Rat* far = MakeRat(vec2i(20, 8));
+    Rat* fighting = MakeRat(vec2i(6, 8));
+    Rat* remembering = MakeRat(vec2i(4, 8));
+    Monster* beast = Other(vec2i(3, 8), 77);
+    fighting->SetActivity(Activities::kActivityAttack);
+    remembering->RememberAttacker(beast, -1.0f);
+
+    hit->ApplyDamage(beast, 1.0f, 0);
+    EXPECT_EQ(hit->GetAttackTarget(), beast) << "the attacker becomes its target";
+    EXPECT_FALSE(hit->IsAggressive()) << "only a dwarf's hit angers a rat";
+    EXPECT_EQ(near->GetAttackTarget(), beast) << "called within 4 cells with the attacker's id";
+    EXPECT_EQ(far->GetAttackTarget(), nullptr) << "beyond 4 cells";
+    EXPECT_EQ(fighting->GetAttackTarget(), nullptr) << "a fighting rat ignores the call";
+    EXPECT_EQ(remembering->GetAttackTarget(), nullptr) << "an attacker it remembers is not taken";
+
+    // A call naming no object changes nothing.
+    far->OnMessage(String("attack"), SimpleVariant(uint64_t{0x7FFFFFFF12345ull}));
+    EXPECT_EQ(far->GetAttackTarget(), nullptr);
+    far->OnMessage(String("attack"), SimpleVariant(static_cast<uint64_t>(beast->GetNetworkId())));
+    EXPECT_EQ(far->GetAttackTarget(), beast);
+}
+
 TEST_F(RatTest, AHurtRatFleesFiveCellsAndCalmsDown)
 {
     Rat* rat = MakeRat(vec2i(10, 8));
@@ -219,6 +247,41 @@ TEST_F(RatTest, WithoutAClimbSpeedTheRatTakesNoWallNodes)
     EXPECT_FALSE(rat->CanMoveUp(vec2i(1, 0), node)) << "a wall node in mid air";
     node.standable = true;
     EXPECT_TRUE(rat->CanMoveUp(vec2i(1, 0), node)) << "a node it can stand in";
+}
+
+TEST_F(RatTest, WithAClimbSpeedItsSearchTakesWallNodesItCanHoldOn)
+{
+    // A wall in column 2 of rows 2 and 3 over the floor.
+    Paint({"......", "......", "..#...", "..#...", "######"});
+    auto* rat = dynamic_cast<Rat*>(
+        MonstersManager::Instance()->CreateCreature(String("climbing_rat"), vec2i(1, 3), false, nullptr));
+    ASSERT_NE(rat, nullptr);
+    m_objects->FlushPending();
+    ASSERT_GT(rat->GetClimbSpeed(), 0);
+    struct Case
+    {
+        const char* what;
+        vec2i node;
+        vec2i parent;
+        uint32_t moveFlags;
+        int32_t water;
+        bool usable;
+    };
+    const Case cases[] = {
+        {"holding on to the wall on its right", vec2i(1, 2), vec2i(1, 3), 2, 0, true},
+        {"a left-wall hold with no wall on its left", vec2i(1, 2), vec2i(1, 3), 1, 0, false},
+        {"deep water beside the wall below", vec2i(1, 2), vec2i(1, 3), 0, 3, true},
+        {"in mid air away from any wall", vec2i(4, 2), vec2i(4, 3), 3, 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        AI::SearchNode node;
+        node.node = c.node;
+        node.parent = &c.parent;
+        node.moveFlags = c.moveFlags;
+        node.waterLevel = c.water;
+        EXPECT_EQ(rat->CanMoveUp(vec2i(c.node.x, c.node.y - 1), node), c.usable) << c.what;
+    }
 }
 
 TEST_F(RatTest, TheRecordKeepsTheNestCellAndOlderFilesHoldItsColumnAlone)
@@ -327,6 +390,46 @@ TEST_F(RatFoodTest, AHungryRatWithoutRoomFoodGoesForTheNearestUneatenWheatAndEat
     EXPECT_EQ(rat->GetState(), Rat::kStateEat);
     EXPECT_EQ(world.GetCell(12, 8)->extraFlags & Rat::kWheatStageBits, Rat::kEatenWheat) << "marked eaten";
     EXPECT_EQ(rat->FindWheat(), vec2i(0, 0));
+}
+
+TEST_F(RatFoodTest, WhileEatPlaysItTakesOneLyingFoodAndWhenItEndsItIsFedAndHealed)
+{
+    Rat* rat = MakeRat(vec2i(5, 8));
+    auto& animations = rat->GetAnimations();
+    if (animations.size() <= static_cast<size_t>(Rat::kAnimEat))
+        animations.resize(static_cast<size_t>(Rat::kAnimEat) + 1);
+    auto* eat = new FakeAnimation();
+    animations[static_cast<size_t>(Rat::kAnimEat)] = Ref<IAnimation>(eat);
+    DynamicEntity* first = Drop("bread", vec2i(6, 8), 1);
+    DynamicEntity* second = Drop("bread", vec2i(5, 8), 1);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    rat->SetSatietyReserve(0.0f);
+    rat->SetHealth(5.0f);
+    // As at the end of its walk to the food: the queue waits for the meal to end.
+    rat->Add(new AI_TaskWaitForState(rat, Activities::kStateStanding));
+    rat->Post(String("eat"));
+    ASSERT_EQ(rat->GetState(), Rat::kStateEat);
+    rat->SetAnimation(Rat::kAnimEat);
+    eat->Play(false);
+
+    rat->Update(0.01f);
+    EXPECT_EQ(first->GetCollectState(), 1) << "nothing taken before the \"eat\" event";
+    eat->SetEvent(String("eat"));
+    rat->Update(0.01f);
+    EXPECT_EQ(first->GetCollectState(), 3) << "the first lying food of the world's list";
+    EXPECT_NEAR(first->GetLifeTime(), 0.1f, 0.02f);
+    eat->SetEvent(String("eat"));
+    rat->Update(0.01f);
+    EXPECT_EQ(second->GetCollectState(), 1) << "only one item is taken";
+
+    eat->finished = true;
+    rat->Update(0.01f);
+    EXPECT_GT(rat->GetSatietyReserve(), 0.5f * static_cast<float>(rat->GetSatiety()) - 0.1f);
+    EXPECT_LE(rat->GetSatietyReserve(), static_cast<float>(rat->GetSatiety()));
+    EXPECT_FLOAT_EQ(rat->GetHealth(), rat->GetMaxHealth());
+    EXPECT_EQ(rat->GetActivity(), Activities::kActivityNone);
+    EXPECT_EQ(rat->GetState(), Activities::kStateStanding);
 }
 
 TEST_F(RatFoodTest, EatStartsOnlyBesideLyingFoodThatFills)

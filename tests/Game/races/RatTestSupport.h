@@ -32,6 +32,7 @@ protected:
             <creature name="rat"><params><ai value="rat"/><healt value="20"/><height value="20"/>
                 <width value="30"/><radius value="6"/><satiety value="100"/><satiety_drain_time value="180"/>
                 <attack value="2"/></params></creature>
+            <creature name="climbing_rat" from="rat"><params><climbs_speed value="40"/></params></creature>
             <creature name="plain"><params><healt value="50"/><height value="40"/><width value="30"/></params></creature>)");
         dir.Write("data/items.xml", R"(<items><item name="rat_nest" properties="rat_nest,healt=40"/></items>)");
         world.LoadItems(String("data/items.xml"));

@@ -1,12 +1,14 @@
 // The skeleton: its parameters, following zombies and seeking goals, the end-of-path rule with
 // sentries and rebirth, bone bridges at the gap limit and the builder budget, dig patterns by
-// direction, armour, the boss count, its path strategies, the random kinds, the night passes and
-// the rise from the bones, and its record and spawn state with their older layouts.
+// direction, armour, its target choice and open cells, going home at daybreak and sinking, the
+// archers' shot and stand, the boss count, its path strategies, the random kinds, the night passes
+// and the rise from the bones, and its record and spawn state with their older layouts.
 #include "Source/Game/ai/CanDigs.h"
 #include "Source/Game/ai/PathMan.h"
 #include "Source/Game/ai/PathSearchBudget.h"
 #include "Source/Game/ai/PathSkeleton.h"
 #include "Source/Game/combat/EnemyManager.h"
+#include "Source/Game/combat/MissileWeapon.h"
 #include "Source/Game/creatures/MonstersWaves.h"
 #include "Source/Game/dwarves/DwarfNotices.h"
 #include "Source/Game/races/CreatureRecordVersions.h"
@@ -15,6 +17,7 @@
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/World.h"
 #include "Tarnex/libs/store/StoreClient.h"
+#include "core/Config.h"
 #include "core/FileUtils.h"
 #include "core/Random.h"
 #include "tests/Game/creatures/CreatureTestSupport.h"
@@ -38,10 +41,18 @@ constexpr const char* kDefinitions = R"(
     <creature name="skeleton_builder"><params><ai value="skeleton"/><healt value="100"/><height value="56"/>
         <width value="30"/><builder value="3"/><max_hole value="10"/><no_static value="true"/></params></creature>
     <creature name="skeleton_boss"><params><ai value="skeleton"/><healt value="10"/><height value="56"/>
-        <width value="30"/><archer/></params></creature>
+        <width value="30"/><radius value="5"/><attack value="3"/><archer/></params></creature>
     <creature name="plain"><params><healt value="50"/><height value="40"/><width value="30"/></params></creature>)";
 
 std::vector<std::string> s_messages;
+
+// A creature of the colony's side.
+class Colonist : public Monster
+{
+public:
+    using Monster::Monster;
+    int32_t GetClan() const override { return kClanDwarfs; }
+};
 
 class SkeletonTest : public CreatureWorldTest
 {
@@ -49,9 +60,12 @@ protected:
     void SetUp() override
     {
         CreatureWorldTest::SetUp();
+        Resources(
+            R"(<resource name="meat"/><resource name="bone"/><resource name="wool"/><resource name="bow_arrow"/>)");
         Blocks(std::string(worldtest::kGridBlocks) + R"(<block name="bones" properties="bone"/>)" +
                R"(<block name="bone_pile" through="true" properties="bone"/>)" +
-               R"(<block name="bone_bridge" stayon="true"/>)");
+               R"(<block name="bone_bridge" stayon="true"/>)" + R"(<block name="grate" properties="path_permeable"/>)" +
+               R"(<block name="steel" properties="no_break"/>)");
         LoadResourcesAndBlocks();
         legendFront['B'] = Index("bones");
         legendFront['P'] = Index("bone_pile");
@@ -170,6 +184,189 @@ TEST_F(SkeletonTest, ArmourDividesTheDamageOfItsKindOnlyWithAnAttacker)
         SkeletonCreature* skeleton = Make("skeleton", vec2i(3, 7));
         skeleton->ApplyDamage(c.withAttacker ? attacker : nullptr, 10.0f, c.kind);
         EXPECT_FLOAT_EQ(100.0f - skeleton->GetHealth(), c.expectedLoss) << "kind " << c.kind;
+    }
+}
+
+TEST_F(SkeletonTest, AtDaybreakOnlyASkeletonNearTheSurfaceGoesHomeAndItSinksWhereItsWalkEnds)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t horizon;
+        bool thirdLayer;
+        int32_t activity;
+        bool goes;
+    };
+    // The skeletons stand in row 7.
+    const Case cases[] = {
+        {"two rows below the horizon", 5, false, Activities::kActivityNone, true},
+        {"three rows below the horizon", 4, false, Activities::kActivityNone, false},
+        {"under a third-layer block", 20, true, Activities::kActivityNone, false},
+        {"fighting", 20, false, Activities::kActivityAttack, false},
+    };
+    for (const Case& c : cases)
+    {
+        world.SetHorizonRow(c.horizon);
+        world.GetCell(3, 7)->third = static_cast<int16_t>(c.thirdLayer ? Index("rock") : -1);
+        SkeletonCreature* skeleton = Make("skeleton", vec2i(3, 7));
+        skeleton->SetActivity(c.activity);
+        skeleton->ReturnHome();
+        EXPECT_EQ(skeleton->GetActivity() == SkeletonCreature::kActivityGoingHome, c.goes) << c.what;
+    }
+    world.GetCell(3, 7)->third = -1;
+    world.SetHorizonRow(20);
+
+    // In the day it walks to its home cell, sinks into the ground there and is removed once the
+    // sinking has played.
+    world.SetDayPhase(SkeletonCreature::kPhaseDay);
+    SkeletonCreature* skeleton = Make("skeleton", vec2i(6, 7));
+    skeleton->SetCell(9, 7);
+    ASSERT_EQ(skeleton->GetHomeCell(), vec2i(9, 7));
+    const float startY = skeleton->GetPosition().y;
+    bool sank = false;
+    for (int frame = 0; frame < 200 && !skeleton->IsDead(); ++frame)
+    {
+        PathSearchBudget::Reset();
+        skeleton->Update(0.05f);
+        if (skeleton->GetDrawLayer() == 16 && !skeleton->Collides() && !skeleton->HasGravity())
+            sank = true;
+    }
+    EXPECT_EQ(skeleton->GetActivity(), SkeletonCreature::kActivityGoingHome);
+    EXPECT_TRUE(sank) << "drawn under the ground, falling and colliding off";
+    EXPECT_TRUE(skeleton->IsDead()) << "removed when the fade-out ended";
+    EXPECT_GT(skeleton->GetPosition().y, startY) << "moved down into the ground";
+    EXPECT_EQ(skeleton->GetCell(), vec2i(9, 7));
+}
+
+TEST_F(SkeletonTest, AnArcherShootsFromRangeWalksCloserFromAfarAndStepsBackWithoutASightLine)
+{
+    // A wall in column 12 above the ground.
+    std::vector<std::string> rows(8, std::string(30, '.'));
+    for (std::string& row : rows)
+        row[12] = '#';
+    rows.push_back(std::string(30, '#'));
+    Paint(rows);
+    struct Case
+    {
+        const char* what;
+        vec2i target;
+        bool shoots;
+        bool mayShoot;
+    };
+    // The archer stands at (10, 7) with a radius of 5 cells.
+    const Case cases[] = {
+        {"in range with a sight line", vec2i(7, 7), true, true},
+        {"beyond the radius", vec2i(2, 7), false, true},
+        {"in range behind the wall", vec2i(13, 7), false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SkeletonCreature* archer = Make("skeleton_boss", vec2i(10, 7));
+        ASSERT_TRUE(archer->IsArcher());
+        auto* target = new Monster(String("plain"), &world);
+        target->LoadParams();
+        target->SetCell(c.target.x, c.target.y);
+        archer->SetAttackTarget(target);
+        archer->SetActivity(Activities::kActivityAttack);
+        archer->PositionArcher();
+        EXPECT_EQ(archer->GetState() == Activities::kStateAttacking, c.shoots) << c.what;
+        EXPECT_EQ(archer->MayShoot(), c.mayShoot) << c.what;
+    }
+
+    // The shot: an arrow from the archer to the target with its attack and range, counted by the
+    // target; a skeleton that is no archer strikes in melee instead.
+    SkeletonCreature* archer = Make("skeleton_boss", vec2i(10, 7));
+    auto* target = new Monster(String("plain"), &world);
+    target->LoadParams();
+    target->SetCell(7, 7);
+    archer->SetAttackTarget(target);
+    MissileWeapon::Launches().clear();
+    archer->Strike();
+    ASSERT_EQ(MissileWeapon::Launches().size(), 1u);
+    const MissileWeapon::Launch& shot = MissileWeapon::Launches()[0];
+    EXPECT_EQ(shot.ammunition, world.FindResourceIndex(HashString("bow_arrow")));
+    EXPECT_FLOAT_EQ(shot.damage, 3.0f);
+    EXPECT_FLOAT_EQ(shot.hitChance, 0.7f);
+    EXPECT_EQ(shot.fullAccuracyCells, 5);
+    EXPECT_EQ(shot.to, target->GetPosition());
+    EXPECT_EQ(target->GetMissCount(), 1);
+    EXPECT_FLOAT_EQ(target->GetHealth(), 50.0f) << "the arrow, not a blow";
+
+    SkeletonCreature* plain = Make("skeleton", vec2i(8, 7));
+    plain->SetAttackTarget(target);
+    plain->SetStateRaw(Activities::kStateAttacking);
+    MissileWeapon::Launches().clear();
+    plain->Strike();
+    EXPECT_TRUE(MissileWeapon::Launches().empty());
+    EXPECT_LT(target->GetHealth(), 50.0f) << "a blow in melee";
+    MissileWeapon::Launches().clear();
+}
+
+TEST_F(SkeletonTest, ItsTargetIsTheNearestColonyObjectInSightThatItDoesNotRemember)
+{
+    // Objects and the world measure cells alike here, as in the game.
+    Config::Instance()->blocksize = 60;
+    Ground(std::string(30, '#'));
+    ASSERT_EQ(world.GetCellSize(), 60);
+    SkeletonCreature* skeleton = Make("skeleton", vec2i(10, 7));
+    const auto dwarfAt = [&](int32_t x) {
+        auto* dwarf = new Colonist(String("plain"), &world);
+        dwarf->LoadParams();
+        dwarf->SetLayerMask(8);
+        dwarf->SetCell(x, 7);
+        m_objects->FlushPending();
+        return dwarf;
+    };
+    EXPECT_EQ(skeleton->FindTarget(), nullptr) << "nobody around";
+    auto* monster = new Monster(String("plain"), &world);
+    monster->LoadParams();
+    monster->SetLayerMask(8);
+    monster->SetCell(11, 7);
+    m_objects->FlushPending();
+    EXPECT_EQ(skeleton->FindTarget(), nullptr) << "a monster is not the colony's";
+
+    Colonist* farther = dwarfAt(13);
+    Colonist* nearer = dwarfAt(8);
+    dwarfAt(17); // beyond the radius of 5 cells
+    EXPECT_EQ(skeleton->FindTarget(), nearer);
+    EXPECT_EQ(skeleton->GetCandidateCount(), 2);
+    skeleton->RememberAttacker(nearer, -1.0f);
+    EXPECT_EQ(skeleton->FindTarget(), farther) << "a remembered target is passed over";
+    EXPECT_EQ(skeleton->GetCandidateCount(), 2) << "but still counted";
+
+    // A wall between hides the farther dwarf.
+    world.GetCell(12, 7)->front = static_cast<int16_t>(Index("rock"));
+    EXPECT_EQ(skeleton->FindTarget(), nullptr);
+}
+
+TEST_F(SkeletonTest, WithDiggingAllowedPermeableBlocksAndBuiltCellsItMayBreakAreOpen)
+{
+    struct Case
+    {
+        const char* what;
+        const char* block;
+        bool built;
+        bool digging;
+        int32_t activity;
+        bool blocked;
+    };
+    const Case cases[] = {
+        {"plain rock", "rock", false, true, Activities::kActivityNone, true},
+        {"built rock", "rock", true, true, Activities::kActivityNone, false},
+        {"built rock without digging", "rock", true, false, Activities::kActivityNone, true},
+        {"built rock in a fight", "rock", true, true, Activities::kActivityAttack, true},
+        {"a permeable block, in a fight too", "grate", false, true, Activities::kActivityAttack, false},
+        {"built but unbreakable", "steel", true, true, Activities::kActivityNone, true},
+    };
+    for (const Case& c : cases)
+    {
+        WorldCell* cell = world.GetCell(5, 7);
+        cell->front = static_cast<int16_t>(Index(c.block));
+        cell->flags = static_cast<uint16_t>(c.built ? cell->flags | SkeletonCreature::kBuiltFlag
+                                                    : cell->flags & ~SkeletonCreature::kBuiltFlag);
+        SkeletonCreature* skeleton = Make("skeleton", vec2i(4, 7));
+        skeleton->SetActivity(c.activity);
+        EXPECT_EQ(skeleton->IsCellBlocked(5, 7, c.digging, vec2i(4, 7)), c.blocked) << c.what;
     }
 }
 
