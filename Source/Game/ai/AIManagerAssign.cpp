@@ -4,6 +4,7 @@
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/Activities.h"
 #include "Source/Game/ai/ColonyDebugLog.h"
+#include "Source/Game/ai/ITaskCarrier.h"
 #include "Source/Game/ai/ITaskPortals.h"
 #include "Source/Game/ai/ITaskWorker.h"
 #include "Source/Game/ai/PathCellAnswers.h"
@@ -34,6 +35,8 @@ constexpr uint32_t kCraftJobs = CharTask::kCraft | CharTask::kCraftStarted;
 constexpr int32_t kItemKeyPenalty = 5;
 constexpr float kCollectRefusal = 5.0f;
 constexpr float kHostileRefusal = 4.0f;
+// Below this idle countdown a dwarf with jobs leaves the drops to enough imps.
+constexpr float kImpsCoverIdleSeconds = 3.0f;
 // The squared cells around a drop within which a living monster keeps the dwarves away.
 constexpr int64_t kHostileReach = 4;
 // Seconds a free dwarf stands idle without a job before the debug log says why.
@@ -680,10 +683,19 @@ void AIManager::CollectDroppedForDwarf(ITaskWorker* dwarf, int32_t category, con
     const float w2 = presets.Weight(TaskPresets::kCollectCategory);
     const float reach = presets.Weight(TaskPresets::kDistanceToTarget);
     const Weights& weights = presets.GetCurrent().weights;
-    // No carriers exist yet, so the carrier count is 0 and never covers the free dwarves.
     if (!world || !creature || !worker.CanCollectMoreUnits() || creature->GetActivity() == Activities::kActivityDig ||
         w2 == 0.0f || worker.IsCategoryDisabled(TaskPresets::kCollectCategory))
         return;
+    // As many imps as free dwarves carry the drops while this dwarf has jobs and has not idled
+    // long.
+    if (!m_chosenJobs.empty() && creature->GetIdleTimer() < kImpsCoverIdleSeconds)
+    {
+        size_t imps = 0;
+        for (const ITaskCarrier* carrier : ITaskCarrier::List())
+            imps += carrier && carrier->IsImpCarrier() ? 1 : 0;
+        if (imps >= m_freeDwarves.size())
+            return;
+    }
     const int32_t nearestPortal = NearestPortal(worker, m_portalCells);
     const int64_t collectReach = Config::Instance()->itemscollectdistance;
     const bool siege = IsSiegeMode();

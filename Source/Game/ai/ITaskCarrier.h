@@ -22,6 +22,8 @@ public:
     virtual CellPos CarrierCell() const = 0;
     // Hands the item at the cell to the carrier.
     virtual void TakeCarryJob(DynamicEntity* item, const CellPos& cell) = 0;
+    // Whether it is an imp (a cargo imp or a pet imp); enough of them leave the drops to them.
+    virtual bool IsImpCarrier() const { return true; }
 
     static std::vector<ITaskCarrier*>& List()
     {

@@ -145,6 +145,7 @@ public:
     CellPos CarrierCell() const override { return CellPos{GetCell().x, GetCell().y}; }
     // The collect order: the queue is cleared and the yeti walks to the item and takes it up.
     void TakeCarryJob(DynamicEntity* item, const CellPos& cell) override;
+    bool IsImpCarrier() const override { return false; }
     // The item is taken up: its resource becomes the cargo and the delivery order follows.
     void PickUp(DynamicEntity* item);
     // The carried resource's icon at the "cargo" slot, fitted to "resourcesize" and tinted with

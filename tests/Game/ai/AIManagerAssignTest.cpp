@@ -4,6 +4,7 @@
 // and skill reservation.
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/ColonyDebugLog.h"
+#include "Source/Game/ai/ITaskCarrier.h"
 #include "Source/Game/combat/Battle.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/dwarves/Skills.h"
@@ -767,4 +768,56 @@ TEST_F(AIManagerAssignTest, OnASecondLayerClientTheOwnWarehouseIsTheOnlyStorageA
     EXPECT_EQ(offers[0].key, 25) << "the way to the job's cell";
     EXPECT_EQ(homeStorages, (std::vector<CellPos>{{16, 8}}));
     EXPECT_FALSE(stillFree);
+}
+
+// As many imps as free dwarves leave the drops to the imps while a dwarf has jobs of its own; a
+// yeti carries too but does not count, and fewer imps than free dwarves leave the drops open.
+TEST_F(AIManagerAssignTest, EnoughImpsLeaveTheDropsToThemWhileADwarfHasJobs)
+{
+    struct Carrier final : ITaskCarrier
+    {
+        bool imp = true;
+        bool IsFreeForCarry() const override { return false; }
+        int32_t CarryCollectState() const override { return 0; }
+        CellPos CarrierCell() const override { return CellPos{0, 0}; }
+        void TakeCarryJob(DynamicEntity*, const CellPos&) override {}
+        bool IsImpCarrier() const override { return imp; }
+    };
+    const struct
+    {
+        int32_t imps;
+        bool yeti;
+        int32_t dwarves;
+        bool offered;
+        const char* what;
+    } rows[] = {{0, false, 1, true, "no imps"},
+                {1, false, 1, false, "one imp for the one free dwarf"},
+                {1, true, 1, true, "a yeti is no imp"},
+                {1, false, 2, true, "one imp for two free dwarves"}};
+    // Digging is all but always drawn; the reach weight lets the near drop in beside it.
+    Weights({1, 0, 0.000001f, 0, 0, 0, 0, 0, 1});
+    Job(CellPos{8, 9}, CharTask::kDig);
+    DynamicEntity* near = Drop("stone", CellPos{4, 8});
+    for (const auto& row : rows)
+    {
+        std::vector<Carrier> carriers(static_cast<size_t>(row.imps));
+        for (Carrier& carrier : carriers)
+        {
+            carrier.imp = !row.yeti;
+            ITaskCarrier::Join(&carrier);
+        }
+        Worker& dwarf = Dwarf(CellPos{3, 8});
+        for (int32_t i = 1; i < row.dwarves; ++i)
+            Dwarf(CellPos{3 + i, 8});
+        manager->CollectCandidates();
+        bool offered = false;
+        for (const TaskCandidate& c : manager->GetTaskCandidates())
+            offered = offered || (c.item.Get() == near && c.dwarf == &dwarf);
+        EXPECT_EQ(offered, row.offered) << row.what;
+        for (Carrier& carrier : carriers)
+            ITaskCarrier::Leave(&carrier);
+        for (const auto& worker : dwarves)
+            manager->RemoveWorker(worker.get());
+        dwarves.clear();
+    }
 }
