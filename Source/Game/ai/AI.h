@@ -783,6 +783,9 @@ private:
     // One slice of the own path maker's search; true when it reached its goal. done tells a
     // finished search (found or not) from one the frame's budget cut short.
     bool RunOwnEscapeSearch(bool& done);
+    // The cell the body's grid collision is tested from: the position's cell, or for a body
+    // taller than two cells the row above its feet.
+    vec2i CollisionCell() const;
     // Step 11 of the body: the end of a fall on something solid.
     void LandFromFall();
     // The splash, sound and wave of a body entering liquid at its position.

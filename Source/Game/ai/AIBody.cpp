@@ -199,7 +199,7 @@ void AI::UpdatePhysics(float dt)
             break;
         vec2f push(0.0f, 0.0f);
         vec2i side(0, 0);
-        if (!CollideWithGrid(CellOfPoint(m_position), m_bounds, push, side, world, m_platform, this, true))
+        if (!CollideWithGrid(CollisionCell(), m_bounds, push, side, world, m_platform, this, true))
             break;
         const bool last = push.x == 0.0f || push.y == 0.0f;
         // A body pressed onto the floor goes back up first even when the cell beside its feet
@@ -268,6 +268,23 @@ void AI::UpdatePhysics(float dt)
         m_stuckX = (m_walkVelocity.x != 0.0f && m_position.x == m_previousPosition.x) ? m_stuckX + 1 : 0;
         m_stuckY = (m_walkVelocity.y != 0.0f && m_position.y == m_previousPosition.y) ? m_stuckY + 1 : 0;
     }
+}
+
+vec2i AI::CollisionCell() const
+{
+    // The grid test looks at the nine cells around this cell, so the row below it has to hold
+    // the floor the box stands on. For a body up to two cells tall that is the position's own
+    // cell; a taller body's box reaches past that row, and its floor would go unseen until the
+    // body had sunk into it (a giant on flat ground fell again at every longer step). Such a body
+    // is tested from the row above its feet.
+    vec2i cell = CellOfPoint(m_position);
+    const float size = CellSize();
+    if (size > 0.0f)
+    {
+        const int32_t feetRow = static_cast<int32_t>(std::floor(m_bounds.GetMax().y / size));
+        cell.y = std::max(cell.y, feetRow - 1);
+    }
+    return cell;
 }
 
 void AI::LandFromFall()

@@ -293,4 +293,35 @@ TEST_F(AIPhysicsTest, ALongFrameMovesAFallingBodyOnlyPointOneFiveSecondsWorth)
     EXPECT_NEAR(creature->GetExactPosition().y - y0, 480.0f * 0.15f * 0.15f, 0.01f);
     EXPECT_NEAR(creature->GetPhysicsVelocity().y, 480.0f * 0.15f, 0.01f);
 }
+// A body taller than two cells stands on flat ground however long its steps: its box reaches two
+// rows below its position's cell, and the floor there holds it up instead of being found only
+// once the body has sunk a quarter cell into it.
+TEST_F(AIPhysicsTest, ATallBodyStandsOnFlatGroundAtEveryStepLength)
+{
+    for (const float frame : {1.0f / 60.0f, 0.05f, 0.15f})
+    {
+        SCOPED_TRACE(frame);
+        Paint({"...", "...", "...", "...", "###"}, {}, 1);
+        auto creature = Make();
+        const int32_t height = static_cast<int32_t>(2.5f * Size());
+        creature->SetSize(20, height);
+        // The box's bottom lies half the height below the position: on the floor's top edge.
+        const float floorTop = static_cast<float>(At(0, 4).y) * Size();
+        const float restY = floorTop - 0.5f * static_cast<float>(height);
+        creature->PlaceAtPoint(vec2f(CentreX(1), restY));
+        ASSERT_EQ(creature->GetCell().y + 2, At(0, 4).y) << "the floor lies two rows below the body's cell";
+        bool fell = false;
+        float lowest = restY;
+        for (float t = 0.0f; t < 2.0f; t += frame)
+        {
+            creature->Update(frame);
+            fell = fell || creature->GetState() == AI::kStateFalling;
+            lowest = std::max(lowest, creature->GetExactPosition().y);
+        }
+        EXPECT_FALSE(fell);
+        EXPECT_TRUE(creature->IsOnGround());
+        EXPECT_LT(lowest - restY, 1.0f) << "sank into the floor";
+        EXPECT_NEAR(creature->GetExactPosition().y, restY, 0.5f);
+    }
+}
 } // namespace
