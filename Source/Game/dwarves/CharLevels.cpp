@@ -37,7 +37,7 @@ bool LevelsOnHlkClient() { return NetworkHelper::HlkClientExists(); }
 bool LevelsOnBiome()
 {
     const LevelConfig* level = LevelConfig::InstanceIfExists();
-    return (level && level->Has("params/isBiome")) || GameSession::IsBiome();
+    return (level && level->GetInt("params/isBiome") != 0) || GameSession::IsBiome();
 }
 
 // The game mode of the save header: 0 normal, 1 permanent death.

@@ -44,7 +44,7 @@ int32_t SpawnerGameMode()
 bool SpawnerOnBiome()
 {
     const LevelConfig* level = LevelConfig::InstanceIfExists();
-    return level && level->Has("params/isBiome");
+    return level && level->GetInt("params/isBiome") != 0;
 }
 
 int32_t SpawnerColonyLevel() { return CharLevels::Instance()->GetLevel(); }

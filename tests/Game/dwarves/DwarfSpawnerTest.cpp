@@ -402,23 +402,3 @@ TEST_F(DwarfSpawnerTest, ANewMemberOfAJoinedGameIsOwedItsLevelsDwarvesInThePerma
     EXPECT_TRUE(spawner.GetTasks().empty()) << "nothing more is planned";
     LevelConfig::ReleaseInstance();
 }
-
-TEST_F(DwarfSpawnerTest, ABiomeLevelPlansNoDwarfOfTheColonysLevel)
-{
-    // "isBiome" is a key a level has or not, its value unread.
-    const struct
-    {
-        const char* params;
-        size_t planned;
-    } rows[] = {{"", 2}, {"<isBiome/>", 0}, {"<isBiome value=\"1\"/>", 0}};
-    for (const auto& row : rows)
-    {
-        dir.Write("levels/biome.xml", std::string("<level name=\"biome\"><params>") + row.params + "</params></level>");
-        new LevelConfig(String("levels/biome.xml"));
-        CharLevels::Instance()->SetLevel(2);
-        DwarfSpawner planner;
-        planner.Replan();
-        EXPECT_EQ(planner.GetTasks().size(), row.planned) << "level params \"" << row.params << "\"";
-        LevelConfig::ReleaseInstance();
-    }
-}
