@@ -287,21 +287,33 @@ JobCellIndex& AIManager::TaskCells() const
     return m_taskCells;
 }
 
+int32_t AIManager::NearestPortalDistance(const ITaskWorker& dwarf, const std::vector<CellPos>& portals)
+{
+    int32_t nearest = -1;
+    for (const CellPos& portal : portals)
+    {
+        const int32_t d = dwarf.TaskDistance(portal);
+        if (nearest == -1 || d < nearest)
+            nearest = d;
+    }
+    return nearest;
+}
+
 bool AIManager::EvaluateJobCost(ITaskWorker& dwarf, CharTask& job, const std::vector<CellPos>& collectPoints)
+{
+    std::vector<CellPos> portals;
+    if (job.Matches(CharTask::kDistanceMask))
+        if (const ITaskPortals* registry = ITaskPortals::Get())
+            registry->CollectPortalCells(portals);
+    return EvaluateJobCost(dwarf, job, collectPoints, portals, NearestPortalDistance(dwarf, portals));
+}
+
+bool AIManager::EvaluateJobCost(ITaskWorker& dwarf, CharTask& job, const std::vector<CellPos>& collectPoints,
+                                const std::vector<CellPos>& portals, int32_t nearestPortal)
 {
     if (job.Matches(CharTask::kDistanceMask))
     {
-        std::vector<CellPos> portals;
-        if (const ITaskPortals* registry = ITaskPortals::Get())
-            registry->CollectPortalCells(portals);
         // The dwarf's way to its nearest portal, then from any portal to the job.
-        int32_t nearestPortal = -1;
-        for (const CellPos& portal : portals)
-        {
-            const int32_t d = dwarf.TaskDistance(portal);
-            if (nearestPortal == -1 || d < nearestPortal)
-                nearestPortal = d;
-        }
         int64_t cost = dwarf.TaskDistance(job.cell);
         for (const CellPos& portal : portals)
             cost = std::min<int64_t>(cost, nearestPortal + 2 * static_cast<int64_t>(SquaredDistance(portal, job.cell)));

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "Source/Game/ai/CharTask.h"
+#include "Source/Game/ai/GroupWalkMemory.h"
 #include "Source/Game/ai/JobCellIndex.h"
 #include "Source/Game/ai/PathCalcContainer.h"
 #include "Source/Game/ai/TaskCandidate.h"
@@ -594,6 +595,11 @@ public:
     // time renewed) or lets it go (keepMarker 0). Null is ignored.
     // Members of a group let go are appended to letGo when given.
     void UpdateJobGroup(CharTask* job, std::vector<const CharTask*>* letGo = nullptr);
+    // The group walks kept while it is open (the assignment pass opens it while it collects its
+    // candidates, where only its own holds change jobs and nothing changes a cell): an update of a
+    // job of a kept group reads the members found then instead of walking the group again. A
+    // change of the list or of a cell (OnCellChanged, OnCellFlagsCleared) forgets them.
+    GroupWalkMemory& GetGroupWalks() { return m_groupWalks; }
     // Moves a job to another cell (a job that follows a creature); listed or not. Null is ignored.
     void MoveTask(CharTask* job, const CellPos& cell);
     // A block changed at the cell: build and replace jobs whose paths pass it lose their paths;
@@ -799,6 +805,7 @@ private:
     // The listed jobs by cell; every change of m_tasks goes through ListJob and UnlistJobAt (or
     // rebuilds it). Mutable: a query may bring it up to date.
     mutable JobCellIndex m_taskCells;
+    GroupWalkMemory m_groupWalks;
     int m_workerValueResets = 0;
     bool m_siegeMode = false;
     TaskPresets m_presets;
@@ -830,6 +837,12 @@ private:
     void RunAssignmentStep();
     // The candidate steps of one free dwarf.
     void CollectDwarfCandidates(ITaskWorker* dwarf, int32_t category, const std::vector<CellPos>& storages);
+    // EvaluateJobCost with the portal cells and the dwarf's smallest distance to one of them (-1
+    // without portals) given: the pass reads them once, not once for each of its jobs.
+    bool EvaluateJobCost(ITaskWorker& dwarf, CharTask& job, const std::vector<CellPos>& collectPoints,
+                         const std::vector<CellPos>& portals, int32_t nearestPortal);
+    // The dwarf's smallest distance to one of the portal cells; -1 without portals.
+    static int32_t NearestPortalDistance(const ITaskWorker& dwarf, const std::vector<CellPos>& portals);
     // largest holds, per category, the largest cost among the jobs of the drawn category (and the
     // extinguish jobs) that the dwarf may take; the nearby jobs of other categories do not count.
     void CollectDroppedForDwarf(ITaskWorker* dwarf, int32_t category, const std::array<int32_t, 9>& largest);
@@ -879,7 +892,7 @@ private:
     std::vector<std::pair<uint32_t, uint32_t>> m_movedAnchors;
     std::vector<TieEntry> m_tieEntries;
     void OrderTiedRuns();
-    // The rows of the sorted dig entries: a row and its first and end position.
+    // The settled rows of the sorted dig entries: a row and its first and end settled cell.
     std::vector<std::array<int32_t, 3>> m_digRows;
     // What the pass reads of a dropped item that no dwarf's step changes, read once per pass.
     // What the pass reads of a drop, once: every dwarf tests every drop, and the drops are apart

@@ -443,6 +443,8 @@ void AIManager::CollectDwarfCandidates(ITaskWorker* dwarf, int32_t category, con
     const Weights& weights = presets.GetCurrent().weights;
     std::array<int32_t, 9> largest{};
     m_chosenJobs.clear();
+    // The portals stand still through the pass; the dwarf's nearest one is found once.
+    const int32_t nearestPortal = NearestPortalDistance(worker, m_portalCells);
     // Each job counts once, at the first test that passes it over (the debug log's tally).
     IdleTally* tally = ColonyDebugLog::IsEnabled() ? TallyOf(dwarf) : nullptr;
     const auto count = [tally](int32_t IdleTally::*field) {
@@ -472,7 +474,7 @@ void AIManager::CollectDwarfCandidates(ITaskWorker* dwarf, int32_t category, con
             count(&IdleTally::reserved);
             continue;
         }
-        if (!EvaluateJobCost(worker, job, storages))
+        if (!EvaluateJobCost(worker, job, storages, m_portalCells, nearestPortal))
         {
             count(&IdleTally::noWay);
             continue;
@@ -486,7 +488,7 @@ void AIManager::CollectDwarfCandidates(ITaskWorker* dwarf, int32_t category, con
         {
             CharTask& job = *task;
             if (!IsEligible(job) || job.category == category || job.category < 0 || job.category > 7 ||
-                !EvaluateJobCost(worker, job, storages))
+                !EvaluateJobCost(worker, job, storages, m_portalCells, nearestPortal))
                 continue;
             const float gapCost = static_cast<float>(job.cost);
             const int32_t i = ReachingCategory(largest, weights, reach, job.category, gapCost);
@@ -856,6 +858,9 @@ void AIManager::CollectCandidates()
     if (const ITaskPortals* portals = ITaskPortals::Get())
         portals->CollectPortalCells(m_portalCells);
     ReadDropViews(*world);
+    // The dwarves' tests put the jobs nobody reaches on hold, often many of one large group; the
+    // steps below change no cell, so each group is walked once.
+    const GroupWalkMemory::Scope keptWalks(m_groupWalks);
     for (ITaskWorker* dwarf : m_freeDwarves)
     {
         const int32_t category = m_presets.PickCategory(m_presentCategories);

@@ -241,8 +241,13 @@ void AIManager::UpdateJobGroup(CharTask* job, std::vector<const CharTask*>* letG
     // Whether the group takes in a group the open renewal showed alive (its members are renewed
     // and one of them is active).
     bool joinsRenewed = false;
+    // Outside an open renewal, a group walked since the list and the cells last changed has the
+    // same members: only their states are read again below.
+    const bool kept = !letGo && open == 0 && !GameSession::IsNetworkGame() && m_groupWalks.IsOpen();
+    const GroupWalkMemory::Basis basis{cells.Changes(), world, state.entities};
+    const auto listed = [this](const CharTask* member) { return IsListed(member); };
     // A dig job on a closed cell stands alone.
-    if (GroupMember(world, *job))
+    if (GroupMember(world, *job) && !(kept && m_groupWalks.Recall(*job, basis, listed, group)))
     {
         // The group grows through the jobs on the four cells beside each member, found by cell,
         // so that a call costs the size of the group, not of the list (a large marked area took
@@ -272,6 +277,8 @@ void AIManager::UpdateJobGroup(CharTask* job, std::vector<const CharTask*>* letG
                     group.push_back(&other);
                 });
         }
+        if (kept)
+            m_groupWalks.Keep(visit, group, basis);
     }
     const bool alive =
         joinsRenewed || std::any_of(group.begin(), group.end(), [](const CharTask* member) { return member->active; });
@@ -336,6 +343,7 @@ void AIManager::OnCellChanged(const CellPos& cell)
     JobCellIndex& cells = TaskCells();
     // The changed cell may split or join groups.
     cells.EndRenewal();
+    m_groupWalks.Forget();
     const uint32_t firstWalk = cells.LastVisit() + 1;
     for (int64_t dy = -2; dy <= 2; ++dy)
         for (int64_t dx = -2; dx <= 2; ++dx)
@@ -438,7 +446,10 @@ void AIManager::OnCellFlagsCleared(const CellPos& cell, uint16_t flags)
     // A cell opened (a lock or the hidden mark gone) may join groups; the renewal's own hold
     // marks do not.
     if (flags & ~(CellFlags::kJob | CellFlags::kMarked | CellFlags::kOrdered))
+    {
         TaskCells().EndRenewal();
+        m_groupWalks.Forget();
+    }
     if (!(flags & CellFlags::kHidden))
         return;
     // The world keeps no watched cells (whose reveal would tell the quests), so the reveal goes to

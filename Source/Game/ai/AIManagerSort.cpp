@@ -48,43 +48,72 @@ void AIManager::SortCandidates()
     // (lower rows are settled first, so a column of jobs chains upwards) and sorts just before
     // it, the upper row first.
     SortDigEntries(m_digEntries);
-    // The rows present, lowest first, so that a look-up searches only its own row.
-    m_digRows.clear();
-    for (size_t i = 0; i < m_digEntries.size(); ++i)
-        if (m_digRows.empty() || m_digRows.back()[0] != m_digEntries[i].y)
-            m_digRows.push_back({m_digEntries[i].y, static_cast<int32_t>(i), static_cast<int32_t>(i + 1)});
-        else
-            m_digRows.back()[2] = static_cast<int32_t>(i + 1);
-    const auto find = [&](int32_t y, int32_t x) {
-        const auto row = std::lower_bound(m_digRows.begin(), m_digRows.end(), y,
-                                          [](const std::array<int32_t, 3>& r, int32_t v) { return r[0] > v; });
-        if (row == m_digRows.end() || (*row)[0] != y)
-            return std::pair{m_digEntries.end(), m_digEntries.end()};
-        return std::equal_range(m_digEntries.begin() + (*row)[1], m_digEntries.begin() + (*row)[2],
-                                DigEntry{y, x, 0, 0, 0},
-                                [](const DigEntry& a, const DigEntry& b) { return a.x < b.x; });
-    };
+    // Row by row, lowest first: when a row is reached the rows below it are settled, so each of
+    // their cells keeps the least (key, anchor) of its entries (a cell holds one entry for each
+    // dwarf offered its job), and an entry reads the four cells below it once each instead of
+    // every entry they hold.
     const auto place = [](const DigEntry& e) { return (static_cast<uint64_t>(e.key) << 32) | e.anchor; };
-    m_movedAnchors.clear();
-    for (DigEntry& upper : m_digEntries)
+    // The settled cells, row after row, each row by column; and each settled row's cells.
+    struct SettledCell
     {
-        const std::array<std::pair<int32_t, int32_t>, 4> below{
-            {{upper.y + 1, upper.x - 1}, {upper.y + 1, upper.x}, {upper.y + 1, upper.x + 1}, {upper.y + 2, upper.x}}};
-        uint64_t own = place(upper);
-        for (const auto& [y, x] : below)
+        int32_t x;
+        uint64_t least;
+    };
+    thread_local std::vector<SettledCell> cells;
+    cells.clear();
+    m_digRows.clear();
+    // The least place of the settled cell (x, y); none when no entry stands there. Only the last
+    // two settled rows can be the one or two rows below the row being placed.
+    const auto leastAt = [&](int32_t y, int32_t x, uint64_t& least) {
+        for (size_t r = m_digRows.size() > 2 ? m_digRows.size() - 2 : 0; r < m_digRows.size(); ++r)
         {
-            const auto [first, last] = find(y, x);
+            if (m_digRows[r][0] != y)
+                continue;
+            const auto first = cells.begin() + m_digRows[r][1];
+            const auto last = cells.begin() + m_digRows[r][2];
+            const auto it =
+                std::lower_bound(first, last, x, [](const SettledCell& c, int32_t value) { return c.x < value; });
+            if (it != last && it->x == x)
+                least = std::min(least, it->least);
+            return;
+        }
+    };
+    m_movedAnchors.clear();
+    for (size_t first = 0; first < m_digEntries.size();)
+    {
+        const int32_t y = m_digEntries[first].y;
+        size_t last = first;
+        while (last < m_digEntries.size() && m_digEntries[last].y == y)
+            ++last;
+        for (size_t n = first; n < last; ++n)
+        {
+            DigEntry& upper = m_digEntries[n];
+            uint64_t own = place(upper);
             // Taking the lower (key, anchor) takes the lower one's place.
-            for (auto it = first; it != last; ++it)
-                own = std::min(own, place(*it));
+            leastAt(y + 1, upper.x - 1, own);
+            leastAt(y + 1, upper.x, own);
+            leastAt(y + 1, upper.x + 1, own);
+            leastAt(y + 2, upper.x, own);
+            upper.key = static_cast<uint32_t>(own >> 32);
+            upper.anchor = static_cast<uint32_t>(own);
+            if (upper.anchor != upper.index)
+            {
+                m_sortEntries[upper.index] = {upper.key, upper.index | kMovedEntry};
+                m_movedAnchors.emplace_back(upper.index, upper.anchor);
+            }
         }
-        upper.key = static_cast<uint32_t>(own >> 32);
-        upper.anchor = static_cast<uint32_t>(own);
-        if (upper.anchor != upper.index)
+        // The row is settled: its cells join, by column.
+        const auto rowStart = static_cast<int32_t>(cells.size());
+        for (size_t n = first; n < last; ++n)
         {
-            m_sortEntries[upper.index] = {upper.key, upper.index | kMovedEntry};
-            m_movedAnchors.emplace_back(upper.index, upper.anchor);
+            const DigEntry& entry = m_digEntries[n];
+            if (static_cast<int32_t>(cells.size()) > rowStart && cells.back().x == entry.x)
+                cells.back().least = std::min(cells.back().least, place(entry));
+            else
+                cells.push_back({entry.x, place(entry)});
         }
+        m_digRows.push_back({y, rowStart, static_cast<int32_t>(cells.size())});
+        first = last;
     }
     std::sort(m_movedAnchors.begin(), m_movedAnchors.end());
     // By key, in build order within a key (the sort is stable); a run of one key with a moved

@@ -8,6 +8,7 @@ void JobCellIndex::Add(CharTask* job)
     if (!job)
         return;
     m_jobs.emplace(Key(job->cell.x, job->cell.y), job);
+    ++m_changes;
     ++m_listedSince;
     m_lastListed = job;
 }
@@ -17,6 +18,7 @@ void JobCellIndex::Remove(CharTask* job)
     if (!job)
         return;
     EndRenewal();
+    ++m_changes;
     const auto [first, last] = m_jobs.equal_range(Key(job->cell.x, job->cell.y));
     for (auto it = first; it != last; ++it)
         if (it->second == job)

@@ -26,9 +26,13 @@ public:
     void Clear()
     {
         m_jobs.clear();
+        ++m_changes;
         EndRenewal();
     }
     size_t Size() const { return m_jobs.size(); }
+    // Counts the changes of the index (a job added or removed, the index cleared): equal counts
+    // mean the same jobs at the same cells, as far as the job manager moved them.
+    uint64_t Changes() const { return m_changes; }
     // Made again from the whole list (after a load, or when a change went past the index).
     void Rebuild(const std::vector<Ref<CharTask>>& jobs);
     // Calls f(CharTask&) for each job on the cell, in no particular order. f must not add or
@@ -113,6 +117,7 @@ private:
         return static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(y)) << 32 | static_cast<uint32_t>(x));
     }
     std::unordered_multimap<int64_t, CharTask*> m_jobs;
+    uint64_t m_changes = 0;
     uint32_t m_visit = 0;
     uint32_t m_renewal = 0;
     bool m_renewalOpen = false;

@@ -5,6 +5,7 @@
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/ColonyDebugLog.h"
 #include "Source/Game/ai/ITaskCarrier.h"
+#include "Source/Game/ai/ITaskPortals.h"
 #include "Source/Game/combat/Battle.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/dwarves/Skills.h"
@@ -253,6 +254,43 @@ TEST_F(AIManagerAssignTest, TheUpperOfTwoNearbyDigJobsComesFirstWhateverTheKeys)
     EXPECT_EQ(list[2].task.Get(), far) << "a job farther away keeps its place by key";
     manager->AssignTasks();
     EXPECT_EQ(Offered(dwarf), upper);
+}
+
+TEST_F(AIManagerAssignTest, ThroughPortalsEachDwarfsJobsCostWhatTheirOwnEvaluationSays)
+{
+    // The pass reads the portals once and each dwarf's nearest portal once; every job key must
+    // still be the cost the dwarf's own evaluation of that job gives (plus its skill bonus).
+    class Portals final : public ITaskPortals
+    {
+    public:
+        void CollectPortalCells(std::vector<CellPos>& out) const override
+        {
+            out.insert(out.end(), cells.begin(), cells.end());
+        }
+        std::vector<CellPos> cells{{1, 8}, {22, 8}, {12, 3}};
+    } portals;
+    ITaskPortals::Install(&portals);
+    Worker& near = Dwarf(CellPos{2, 8});
+    Worker& middle = Dwarf(CellPos{11, 8});
+    Worker& far = Dwarf(CellPos{21, 8});
+    for (int32_t x = 0; x < 24; x += 3)
+        Job(CellPos{x, 9}, CharTask::kDig);
+    manager->CollectCandidates();
+    const std::vector<TaskCandidate> list = manager->GetTaskCandidates();
+    ITaskPortals::Install(nullptr);
+    size_t checked = 0;
+    for (const TaskCandidate& c : list)
+    {
+        ASSERT_NE(c.task, nullptr);
+        ITaskPortals::Install(&portals);
+        CharTask probe(c.task->cell.x, c.task->cell.y, CharTask::kDig);
+        ASSERT_TRUE(manager->EvaluateJobCost(*c.dwarf, probe, {}));
+        ITaskPortals::Install(nullptr);
+        EXPECT_EQ(c.key - c.skillBonus, probe.cost) << "job at " << c.task->cell.x;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 3u * 8u) << "every dwarf is offered every job";
+    (void)near, (void)middle, (void)far;
 }
 
 TEST_F(AIManagerAssignTest, SeededWorldsKeepEveryUpperRowPairAndTheKeyOrderOfTheRest)

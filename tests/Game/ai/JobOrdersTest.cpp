@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -556,6 +557,90 @@ TEST_F(JobOrdersTest, TheJobsOfACellAreFoundInTheListsOrderThroughEveryChangeOfT
             jobs->CancelTasksAt(cell, CharTask::kDig);
         expectListOrder(step);
     }
+}
+
+TEST_F(JobOrdersTest, HoldsWhileGroupWalksAreKeptLeaveWhatFullGroupWalksLeave)
+{
+    // While the assignment pass keeps its group walks, a hold or group update of a job in a group
+    // walked before takes the members found then and reads only their states again. A run of
+    // random holds, direct wakes, group updates, marks, removals and changed cells must leave,
+    // after every step, the same jobs and cells as the same run without kept walks.
+    constexpr int32_t kWidth = 14;
+    constexpr int32_t kHeight = 10;
+    const auto run = [&](bool keepWalks) {
+        AIManager::ReleaseInstance();
+        jobs = AIManager::Instance();
+        world.Create(kWidth, kHeight);
+        Config::Instance()->invalidtasklifetime = 3.0f;
+        Random::Seed(41);
+        for (int32_t y = 0; y < kHeight; ++y)
+            for (int32_t x = 0; x < kWidth; ++x)
+            {
+                world.GetCell(x, y)->flags = Random::Int(4) == 0 ? 0 : CellFlags::kHidden;
+                world.GetCell(x, y)->front = static_cast<int16_t>(Random::Int(6) == 0 ? -1 : Block("rock").id);
+            }
+        // Large groups of dig jobs with a few fire jobs among them.
+        for (int32_t n = 0; n < 90; ++n)
+        {
+            const CellPos cell{Random::Int(kWidth), Random::Int(kHeight)};
+            if (Random::Int(8) == 0)
+                jobs->AddExtinguishTask(cell);
+            else
+                jobs->AddDigTask(cell);
+        }
+        std::vector<std::string> states;
+        std::optional<GroupWalkMemory::Scope> keptWalks;
+        if (keepWalks)
+            keptWalks.emplace(jobs->GetGroupWalks());
+        for (int32_t step = 0; step < 1200; ++step)
+        {
+            const CellPos cell{Random::Int(kWidth), Random::Int(kHeight)};
+            const int32_t action = Random::Int(24);
+            const std::vector<Ref<CharTask>>& list = jobs->GetTasks();
+            if (list.empty())
+                break;
+            const Ref<CharTask> job = list[static_cast<size_t>(Random::Int(static_cast<int32_t>(list.size())))];
+            if (action < 12)
+                jobs->HoldTask(job.Get(), Random::Int(5));
+            else if (action < 16)
+                job->active = 1;
+            else if (action < 19)
+                jobs->UpdateJobGroup(job.Get());
+            else if (action == 19)
+                jobs->AddDigTask(cell);
+            else if (action == 20)
+                jobs->RemoveTask(job.Get());
+            else if (action == 21)
+            {
+                // A block dug out or built, told to the job manager.
+                world.GetCell(cell.x, cell.y)->front =
+                    static_cast<int16_t>(world.GetCell(cell.x, cell.y)->front < 0 ? Block("rock").id : -1);
+                jobs->OnCellChanged(cell);
+            }
+            else if (action == 22)
+                world.ClearCellFlags(cell.x, cell.y, CellFlags::kHidden);
+            else
+                jobs->PostponeTask(job.Get(), Random::Int(5));
+            std::string state = "action " + std::to_string(action) + " at " + std::to_string(cell.x) + "," +
+                                std::to_string(cell.y) + ": ";
+            for (const Ref<CharTask>& listed : list)
+                state += std::to_string(listed->cell.x) + "," + std::to_string(listed->cell.y) + " a" +
+                         std::to_string(listed->active) + " k" + std::to_string(listed->keepMarker) + " h" +
+                         std::to_string(listed->holdTime) + "; ";
+            for (int32_t y = 0; y < kHeight; ++y)
+                for (int32_t x = 0; x < kWidth; ++x)
+                    state += std::to_string(world.GetCell(x, y)->flags) + "/" +
+                             std::to_string(world.GetCell(x, y)->extraFlags) + " ";
+            states.push_back(std::move(state));
+        }
+        return states;
+    };
+    const std::vector<std::string> kept = run(true);
+    const std::vector<std::string> walked = run(false);
+    ASSERT_EQ(kept.size(), walked.size());
+    ASSERT_GT(kept.size(), 1000u);
+    for (size_t step = 0; step < kept.size(); ++step)
+        ASSERT_EQ(kept[step], walked[step]) << "step " << step;
 }
 
 TEST_F(JobOrdersTest, MarkingCellByCellLeavesWhatAFullGroupWalkLeaves)
