@@ -60,6 +60,10 @@ constexpr int kHives = 4;
 constexpr int kEggsPerHive = 5;
 constexpr int kChildrenPerHive = 6;
 constexpr float kFrame = 1.0f / 60.0f;
+// Frames run before the counted ones: forty seconds of play, by which time every creature's kept
+// lists, path nodes and task storage have reached their size, so the counted frames show the
+// steady state.
+constexpr int kWarmFrames = 2400;
 
 class BroodDefinitions : public IXmlDataSource
 {
@@ -185,7 +189,7 @@ void BM_BeetleBroodFrame(benchmark::State& state)
         hive.livingChildren = hive.eggLimit;
     }
     objects->FlushPending();
-    for (int frame = 0; frame < 240; ++frame)
+    for (int frame = 0; frame < kWarmFrames; ++frame)
     {
         PathSearchBudget::Reset();
         monsters->Update(kFrame);
@@ -243,7 +247,7 @@ void BM_NightCreaturesFrame(benchmark::State& state)
     for (int i = 0; i < kFluffies; ++i)
         monsters->CreateCreature(String(BlackFluffy::kKind), vec2i(12 + i * 23, kFloorRow - 1), false, nullptr);
     objects->FlushPending();
-    for (int frame = 0; frame < 240; ++frame)
+    for (int frame = 0; frame < kWarmFrames; ++frame)
     {
         PathSearchBudget::Reset();
         monsters->Update(kFrame);

@@ -45,6 +45,10 @@ constexpr int kFloorRow = 60;
 constexpr int kVillages = 5;
 constexpr int kGoblinsPerVillage = 20;
 constexpr float kFrame = 1.0f / 60.0f;
+// Frames run before the counted ones: forty seconds of play, by which time every creature's kept
+// lists, path nodes and task storage have reached their size, so the counted frames show the
+// steady state.
+constexpr int kWarmFrames = 2400;
 
 class VillageDefinitions : public IXmlDataSource
 {
@@ -141,7 +145,7 @@ void BM_CaveGoblinVillagesFrame(benchmark::State& state)
             CaveGoblinVillages::SpawnGoblin(CaveGoblinVillages::GetVillages().back());
     }
     objects->FlushPending();
-    for (int frame = 0; frame < 240; ++frame)
+    for (int frame = 0; frame < kWarmFrames; ++frame)
     {
         PathSearchBudget::Reset();
         monsters->Update(kFrame);

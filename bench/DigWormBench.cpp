@@ -38,6 +38,10 @@ constexpr int kWidth = 200;
 constexpr int kHeight = 160;
 constexpr int kWorms = 10;
 constexpr float kFrame = 1.0f / 60.0f;
+// Frames run before the counted ones: forty seconds of play, by which time every creature's kept
+// lists, path nodes and task storage have reached their size, so the counted frames show the
+// steady state.
+constexpr int kWarmFrames = 2400;
 
 class WormDefinitions : public IXmlDataSource
 {
@@ -114,7 +118,7 @@ void BM_DigWormFrame(benchmark::State& state)
         const vec2i cell(25 + (w % 5) * 38, 50 + (w / 5) * 60);
         monsters->CreateCreature(String("worm_dig"), cell, true, nullptr);
     }
-    for (int frame = 0; frame < 600; ++frame)
+    for (int frame = 0; frame < kWarmFrames; ++frame)
         objects->Update(kFrame);
     int64_t frames = 0;
     int64_t segments = 0;

@@ -51,6 +51,10 @@ constexpr int kFrostlings = 80;
 constexpr int kKnights = 10;
 constexpr int kElves = 90;
 constexpr float kFrame = 1.0f / 60.0f;
+// Frames run before the counted ones: forty seconds of play, by which time every creature's kept
+// lists, path nodes and task storage have reached their size, so the counted frames show the
+// steady state.
+constexpr int kWarmFrames = 2400;
 
 class FolkDefinitions : public IXmlDataSource
 {
@@ -172,7 +176,7 @@ void BM_MixedCrowdFrame(benchmark::State& state)
     for (int e = 0; e < kElves; ++e)
         monsters->CreateCreature(String(e % 2 == 0 ? "elf_archer" : "elf_spearman"), floor(15 + e * 5), false, nullptr);
     objects->FlushPending();
-    for (int frame = 0; frame < 240; ++frame)
+    for (int frame = 0; frame < kWarmFrames; ++frame)
     {
         PathSearchBudget::Reset();
         monsters->Update(kFrame);
