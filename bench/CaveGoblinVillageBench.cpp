@@ -4,8 +4,8 @@
 // in the object tree) and the species' spawn hook (the population scans ten cells a frame, the
 // spawn check every 5 s). The villages' main buildings stand, so no village goes. The figure is
 // the time of one frame; the goal is well under 1 ms for the 100 goblins. The allocations counter
-// shows what a frame allocates: each walk that starts makes its path request (the path manager,
-// the container and the search), and each queued task its queue entry; nothing else allocates.
+// shows what a frame allocates after the warm-up: a goblin's lists and spare queue entries growing
+// the first time it plans a longer walk or queues more tasks at once.
 //   build/release/bench/bench_CaveGoblinVillageBench
 #include "Source/Game/ai/PathSearchBudget.h"
 #include "Source/Game/combat/EnemyManager.h"

@@ -3,9 +3,10 @@
 // (the fixed steps that steer the heads and pull the bodies along, the update with its cell work
 // when a head enters a new cell, the leave check every 2 s). The segments carry no skeletons here
 // (the skeletons' own stepping is SpineCrowdBench's), so the figure is the worm's own cost. The
-// allocations counter shows what a frame allocates on average: a head entering a new cell breaks a
-// block, refills one behind its tail and lengthens its track; frames between cells allocate
-// nothing.
+// allocations counter shows what a frame allocates on average after the warm-up: the cell work of
+// a head entering a new cell allocates nothing of its own; what remains is growth, where the
+// worms first reach a part of the world (the object tree makes its nodes there) and where a
+// worm's track outgrows the room it was given.
 //   build/release/bench/bench_DigWormBench
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/creatures/MonstersManager.h"

@@ -5,9 +5,9 @@
 // archers and 45 spearmen) whose target choice walks the attackable registry and finds the beetles
 // and goblins in range, so they fight. Five dwarves are taken to live. The figure is the time of
 // one frame; the goal is at most 3 ms for the 300 creatures (the counter shows those alive after
-// the warm-up's fights). The allocations counter shows what a
-// frame allocates: each walk, flight or retreat that starts makes its path request (the path
-// manager or task, the container and the search), as the creature base's walks do.
+// the warm-up's fights). The allocations counter shows what a frame allocates after the warm-up:
+// the fighters' lists (their battle memories, their searches' nodes) growing the first time a
+// fight or a walk is larger than any before.
 //   build/release/bench/bench_FrostFolkBench
 #include "Source/Game/ai/PathSearchBudget.h"
 #include "Source/Game/combat/EnemyManager.h"

@@ -6,8 +6,9 @@
 // and 80 elves (archers and spearmen) whose target choice walks the attackable registry and finds
 // the others in range, so they fight. Five dwarves are taken to live. The figure is the time of
 // one frame of thinking and fighting; the goal is at most 3 ms (the counter shows those alive
-// after the warm-up's fights). The allocations counter shows what a frame allocates: each walk,
-// flight or retreat that starts makes its path request, as the creature base's walks do.
+// after the warm-up's fights). The allocations counter shows what a frame allocates after the
+// warm-up: the fighters' lists (their battle memories, their searches' nodes) growing the first
+// time a fight or a walk is larger than any before.
 //   build/release/bench/bench_SpeciesMixBench
 #include "Source/Game/ai/PathSearchBudget.h"
 #include "Source/Game/combat/EnemyManager.h"
