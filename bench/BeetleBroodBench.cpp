@@ -7,15 +7,16 @@
 // flying workers) that plan on their task queues, and the hives' frame hook (the egg raising
 // every frame, the raid and wake pass once a second); the hives are full, so nothing hatches. The
 // figure is the time of one frame; the goal is well under 1 ms for the 124 creatures. The
-// allocations counter shows what a frame allocates: each walk or flight that starts makes its path
-// request (the path manager or task, the container and the search), as the creature base's walks
-// do; nothing else allocates.
+// allocations counter shows what a frame allocates after the warm-up: a creature's lists growing
+// the first time it plans a longer walk or a new kind of task; a walk's request comes from kept
+// storage.
 // BM_NightCreaturesFrame: the night creatures' frame in the same world: 50 banshees drifting and
 // swooping on their task queues at night, 20 beholders patrolling from side to side (woken, with
 // the patrol search of their own), 20 black fluffies on the floor and the fluffies' spawner hook
 // (a search every 5 s, at its limit of 20 so nothing is searched), with no dwarf to hunt. The
-// figure is the time of one frame; the allocations counter shows what a frame allocates (each
-// flight task a banshee plans, each patrol search a beholder starts).
+// figure is the time of one frame; the allocations counter shows what a frame allocates after the
+// warm-up (a beholder's patrol search whose nodes outgrow the ones it keeps, the banshees' task
+// lists growing).
 //   build/release/bench/bench_BeetleBroodBench
 #include "Source/Game/ai/PathSearchBudget.h"
 #include "Source/Game/combat/EnemyManager.h"
@@ -60,6 +61,10 @@ constexpr int kHives = 4;
 constexpr int kEggsPerHive = 5;
 constexpr int kChildrenPerHive = 6;
 constexpr float kFrame = 1.0f / 60.0f;
+// Frames run before the counted ones: forty seconds of play, by which time every creature's kept
+// lists, path nodes and task storage have reached their size, so the counted frames show the
+// steady state.
+constexpr int kWarmFrames = 2400;
 
 class BroodDefinitions : public IXmlDataSource
 {
@@ -185,7 +190,7 @@ void BM_BeetleBroodFrame(benchmark::State& state)
         hive.livingChildren = hive.eggLimit;
     }
     objects->FlushPending();
-    for (int frame = 0; frame < 240; ++frame)
+    for (int frame = 0; frame < kWarmFrames; ++frame)
     {
         PathSearchBudget::Reset();
         monsters->Update(kFrame);
@@ -243,7 +248,7 @@ void BM_NightCreaturesFrame(benchmark::State& state)
     for (int i = 0; i < kFluffies; ++i)
         monsters->CreateCreature(String(BlackFluffy::kKind), vec2i(12 + i * 23, kFloorRow - 1), false, nullptr);
     objects->FlushPending();
-    for (int frame = 0; frame < 240; ++frame)
+    for (int frame = 0; frame < kWarmFrames; ++frame)
     {
         PathSearchBudget::Reset();
         monsters->Update(kFrame);

@@ -4,8 +4,8 @@
 // in the object tree) and the species' spawn hook (the population scans ten cells a frame, the
 // spawn check every 5 s). The villages' main buildings stand, so no village goes. The figure is
 // the time of one frame; the goal is well under 1 ms for the 100 goblins. The allocations counter
-// shows what a frame allocates: each walk that starts makes its path request (the path manager,
-// the container and the search), and each queued task its queue entry; nothing else allocates.
+// shows what a frame allocates after the warm-up: a goblin's lists and spare queue entries growing
+// the first time it plans a longer walk or queues more tasks at once.
 //   build/release/bench/bench_CaveGoblinVillageBench
 #include "Source/Game/ai/PathSearchBudget.h"
 #include "Source/Game/combat/EnemyManager.h"
@@ -45,6 +45,10 @@ constexpr int kFloorRow = 60;
 constexpr int kVillages = 5;
 constexpr int kGoblinsPerVillage = 20;
 constexpr float kFrame = 1.0f / 60.0f;
+// Frames run before the counted ones: forty seconds of play, by which time every creature's kept
+// lists, path nodes and task storage have reached their size, so the counted frames show the
+// steady state.
+constexpr int kWarmFrames = 2400;
 
 class VillageDefinitions : public IXmlDataSource
 {
@@ -141,7 +145,7 @@ void BM_CaveGoblinVillagesFrame(benchmark::State& state)
             CaveGoblinVillages::SpawnGoblin(CaveGoblinVillages::GetVillages().back());
     }
     objects->FlushPending();
-    for (int frame = 0; frame < 240; ++frame)
+    for (int frame = 0; frame < kWarmFrames; ++frame)
     {
         PathSearchBudget::Reset();
         monsters->Update(kFrame);

@@ -3,9 +3,10 @@
 // (the fixed steps that steer the heads and pull the bodies along, the update with its cell work
 // when a head enters a new cell, the leave check every 2 s). The segments carry no skeletons here
 // (the skeletons' own stepping is SpineCrowdBench's), so the figure is the worm's own cost. The
-// allocations counter shows what a frame allocates on average: a head entering a new cell breaks a
-// block, refills one behind its tail and lengthens its track; frames between cells allocate
-// nothing.
+// allocations counter shows what a frame allocates on average after the warm-up: the cell work of
+// a head entering a new cell allocates nothing of its own; what remains is growth, where the
+// worms first reach a part of the world (the object tree makes its nodes there) and where a
+// worm's track outgrows the room it was given.
 //   build/release/bench/bench_DigWormBench
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/creatures/MonstersManager.h"
@@ -38,6 +39,10 @@ constexpr int kWidth = 200;
 constexpr int kHeight = 160;
 constexpr int kWorms = 10;
 constexpr float kFrame = 1.0f / 60.0f;
+// Frames run before the counted ones: forty seconds of play, by which time every creature's kept
+// lists, path nodes and task storage have reached their size, so the counted frames show the
+// steady state.
+constexpr int kWarmFrames = 2400;
 
 class WormDefinitions : public IXmlDataSource
 {
@@ -114,7 +119,7 @@ void BM_DigWormFrame(benchmark::State& state)
         const vec2i cell(25 + (w % 5) * 38, 50 + (w / 5) * 60);
         monsters->CreateCreature(String("worm_dig"), cell, true, nullptr);
     }
-    for (int frame = 0; frame < 600; ++frame)
+    for (int frame = 0; frame < kWarmFrames; ++frame)
         objects->Update(kFrame);
     int64_t frames = 0;
     int64_t segments = 0;

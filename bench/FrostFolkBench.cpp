@@ -5,9 +5,9 @@
 // archers and 45 spearmen) whose target choice walks the attackable registry and finds the beetles
 // and goblins in range, so they fight. Five dwarves are taken to live. The figure is the time of
 // one frame; the goal is at most 3 ms for the 300 creatures (the counter shows those alive after
-// the warm-up's fights). The allocations counter shows what a
-// frame allocates: each walk, flight or retreat that starts makes its path request (the path
-// manager or task, the container and the search), as the creature base's walks do.
+// the warm-up's fights). The allocations counter shows what a frame allocates after the warm-up:
+// the fighters' lists (their battle memories, their searches' nodes) growing the first time a
+// fight or a walk is larger than any before.
 //   build/release/bench/bench_FrostFolkBench
 #include "Source/Game/ai/PathSearchBudget.h"
 #include "Source/Game/combat/EnemyManager.h"
@@ -51,6 +51,10 @@ constexpr int kFrostlings = 80;
 constexpr int kKnights = 10;
 constexpr int kElves = 90;
 constexpr float kFrame = 1.0f / 60.0f;
+// Frames run before the counted ones: forty seconds of play, by which time every creature's kept
+// lists, path nodes and task storage have reached their size, so the counted frames show the
+// steady state.
+constexpr int kWarmFrames = 2400;
 
 class FolkDefinitions : public IXmlDataSource
 {
@@ -172,7 +176,7 @@ void BM_MixedCrowdFrame(benchmark::State& state)
     for (int e = 0; e < kElves; ++e)
         monsters->CreateCreature(String(e % 2 == 0 ? "elf_archer" : "elf_spearman"), floor(15 + e * 5), false, nullptr);
     objects->FlushPending();
-    for (int frame = 0; frame < 240; ++frame)
+    for (int frame = 0; frame < kWarmFrames; ++frame)
     {
         PathSearchBudget::Reset();
         monsters->Update(kFrame);

@@ -6,8 +6,9 @@
 // and 80 elves (archers and spearmen) whose target choice walks the attackable registry and finds
 // the others in range, so they fight. Five dwarves are taken to live. The figure is the time of
 // one frame of thinking and fighting; the goal is at most 3 ms (the counter shows those alive
-// after the warm-up's fights). The allocations counter shows what a frame allocates: each walk,
-// flight or retreat that starts makes its path request, as the creature base's walks do.
+// after the warm-up's fights). The allocations counter shows what a frame allocates after the
+// warm-up: the fighters' lists (their battle memories, their searches' nodes) growing the first
+// time a fight or a walk is larger than any before.
 //   build/release/bench/bench_SpeciesMixBench
 #include "Source/Game/ai/PathSearchBudget.h"
 #include "Source/Game/combat/EnemyManager.h"
@@ -21,6 +22,7 @@
 #include "Source/Game/render/Frustum.h"
 #include "Source/Game/world/World.h"
 #include "bench/AllocationCount.h"
+#include "bench/AllocationTrace.h"
 #include "core/Config.h"
 #include "core/CoreServices.h"
 #include "core/IXmlDataSource.h"
@@ -56,6 +58,10 @@ constexpr int kKnights = 10;
 constexpr int kElves = 80;
 constexpr int kNightPhase = 3;
 constexpr float kFrame = 1.0f / 60.0f;
+// Frames run before the counted ones: forty seconds of play, by which time every creature's kept
+// lists, path nodes and task storage have reached their size, so the counted frames show the
+// steady state.
+constexpr int kWarmFrames = 2400;
 
 class MixDefinitions : public IXmlDataSource
 {
@@ -207,7 +213,7 @@ void BM_SpeciesMixFrame(benchmark::State& state)
     for (int e = 0; e < kElves; ++e)
         monsters->CreateCreature(String(e % 2 == 0 ? "elf_archer" : "elf_spearman"), floor(15 + e * 5), false, nullptr);
     objects->FlushPending();
-    for (int frame = 0; frame < 240; ++frame)
+    for (int frame = 0; frame < kWarmFrames; ++frame)
     {
         PathSearchBudget::Reset();
         monsters->Update(kFrame);
@@ -215,6 +221,7 @@ void BM_SpeciesMixFrame(benchmark::State& state)
     int64_t attacking = 0;
     int64_t frames = 0;
     const long long before = benchsupport::ThreadAllocationCount();
+    benchsupport::TraceAllocationsFromHere();
     for (auto _ : state)
     {
         PathSearchBudget::Reset();
@@ -223,6 +230,7 @@ void BM_SpeciesMixFrame(benchmark::State& state)
         for (const Creature* creature : monsters->GetCreatures())
             attacking += creature->GetActivity() == AI::kActivityAttack ? 1 : 0;
     }
+    benchsupport::StopTracingAllocations();
     state.counters["allocations"] = benchmark::Counter(
         static_cast<double>(benchsupport::ThreadAllocationCount() - before), benchmark::Counter::kAvgIterations);
     state.counters["attacking"] = frames ? static_cast<double>(attacking) / static_cast<double>(frames) : 0.0;

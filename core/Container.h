@@ -1,6 +1,7 @@
 // IContainer bound to an object and one of its member functions.
 #pragma once
 
+#include "core/BlockPool.h"
 #include "core/IContainer.h"
 
 #include <tuple>
@@ -18,6 +19,10 @@ public:
     using Pack = typename ArgumentsFor<std::decay_t<Params>...>::Type;
 
     Container(C* object, Function function) : m_object(object), m_function(function) {}
+
+    // Handlers are made and deleted with every task that reports back: their blocks are kept.
+    static void* operator new(size_t size) { return BlockPool<Container>::Take(size); }
+    static void operator delete(void* block, size_t size) { BlockPool<Container>::Give(block, size); }
 
     // A pack of any other type than the exact one of the parameters is ignored, so that a
     // mismatched sender cannot call the function with values of the wrong types. A function

@@ -1,6 +1,7 @@
 // Kept blocks of small objects: a deleted object's block serves the next one, within the bound,
 // and objects of another size never take a kept block.
 #include "core/BlockPool.h"
+#include "core/Container.h"
 #include "core/ReferenceCount.h"
 
 #include <gtest/gtest.h>
@@ -157,3 +158,34 @@ TEST(SizeClassPool, SizesPastTheLastClassAreNeverKept)
     EXPECT_EQ(FamilyBlocks::KeptCount(sizeof(FamilyMember<8>)), 2u);
 }
 } // namespace
+
+namespace
+{
+struct HandlerTarget
+{
+    void Call() { ++calls; }
+    int calls = 0;
+};
+} // namespace
+
+// A member handler deleted through its interface, as a task deletes the handler it was given,
+// leaves its block for the next handler of its type.
+TEST(BlockPool, HandlerDeletedThroughItsInterfaceServesTheNext)
+{
+    using Handler = Container<HandlerTarget, void()>;
+    HandlerTarget target;
+    IContainer* first = new Handler(&target, &HandlerTarget::Call);
+    void* const block = static_cast<Handler*>(first);
+    const size_t kept = BlockPool<Handler>::KeptCount();
+    delete first;
+    EXPECT_EQ(BlockPool<Handler>::KeptCount(), kept + 1);
+    IContainer* second = new Handler(&target, &HandlerTarget::Call);
+    EXPECT_EQ(static_cast<void*>(static_cast<Handler*>(second)), block);
+    EXPECT_EQ(BlockPool<Handler>::KeptCount(), kept);
+    IContainer* copy = second->Clone();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(static_cast<Handler*>(copy)->Object(), &target);
+    delete copy;
+    delete second;
+    EXPECT_EQ(BlockPool<Handler>::KeptCount(), kept + 2);
+}

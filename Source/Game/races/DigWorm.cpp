@@ -50,6 +50,8 @@ constexpr const char* kWormHealthBar = "EnergyUIBehaviour";
 constexpr const char* kWormHealthBarConfig = "EnergyUI_Monster.xml";
 constexpr const char* kWormMissileCatcher = "MissileCatchBehaviour";
 constexpr const char* kWormSlimeConfig = "WormSlimeRenderer.xml";
+// The most visited cells a worm has room for from the start.
+constexpr size_t kVisitedReserveLimit = 4096;
 // The skin groups.
 constexpr int32_t kWormHeadSkins = 0;
 constexpr int32_t kWormBodySkins = 1;
@@ -280,6 +282,11 @@ void DigWorm::Start()
     // the home cell first, and must not count it twice.
     if (m_visited.empty())
         m_visited.push_back(m_homeCell);
+    // Room at once for a habitat's cells (up to a few thousand) and for the dug cells of a long
+    // body, so that a head entering a new cell seldom makes the lists grow.
+    const size_t across = static_cast<size_t>(2 * std::max(m_habitatRadius, 0) + 1);
+    m_visited.reserve(std::min(across * across, kVisitedReserveLimit));
+    m_dugDirt.reserve(static_cast<size_t>(std::max(m_maxLength, 0)) * 8);
     m_lastCell = GetTransform()->GetCell();
 
     m_tasks = new TaskBehaviour();

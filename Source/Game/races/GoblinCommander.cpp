@@ -314,7 +314,7 @@ void GoblinCommander::PlaceCamp()
     while (!sites.empty())
     {
         const auto pick = static_cast<size_t>(Random::Int(static_cast<int32_t>(sites.size())));
-        const std::vector<vec2i> site = sites[pick];
+        const std::vector<vec2i>& site = sites[pick];
         if (site.size() < 2 || HasWaterAt(site[1], 5))
         {
             sites.erase(sites.begin() + static_cast<std::ptrdiff_t>(pick));
@@ -327,7 +327,9 @@ void GoblinCommander::PlaceCamp()
     }
     if (!made)
     {
-        DwarfNotices::AddMessage(String(kNoSiteLine), -1, 8);
+        // Made once: a band without a camp tries again every few seconds.
+        static const String s_noSiteLine(kNoSiteLine);
+        DwarfNotices::AddMessage(s_noSiteLine, -1, 8);
         const int32_t side = Random::Int(2) * 2 - 1;
         const int32_t start = home.x - s_params.distance * side;
         int32_t end = 0;

@@ -80,7 +80,44 @@ vec2f ReadPair(const TiXmlElement* element, const char* path)
     return vec2f(first, second);
 }
 
-std::string LocalizedUtf8(const char* key) { return std::string(WideToUtf8(Localize(key)).c_str()); }
+// The line of a localised key, kept with the text it was made from: a spawn attempt that finds no
+// place repeats its line every few seconds through the night, and the line is made again only
+// when its text changes (another language).
+class KeptLine
+{
+public:
+    explicit KeptLine(const char* key) : m_key(key) {}
+
+    const String& Get()
+    {
+        Refresh();
+        return m_line;
+    }
+    // The line in UTF-8.
+    const std::string& GetUtf8()
+    {
+        Refresh();
+        return m_utf8;
+    }
+
+private:
+    void Refresh()
+    {
+        const std::u16string& text = engLocal::Instance()->Localize(m_key);
+        if (m_made && text == m_text)
+            return;
+        m_text = text;
+        m_utf8 = std::string(WideToUtf8(m_text).c_str());
+        m_line = String(m_utf8.c_str());
+        m_made = true;
+    }
+
+    std::string m_key;
+    std::u16string m_text;
+    std::string m_utf8;
+    String m_line;
+    bool m_made = false;
+};
 
 void RemoveCandidate(std::vector<vec2i>& list, size_t index)
 {
@@ -200,7 +237,8 @@ int32_t SpawnGroup()
     }
     if (s_candidates.empty())
     {
-        DwarfNotices::AddMessage(String(LocalizedUtf8(kCantSpawnKey).c_str()), -1, kCantSpawnCategory);
+        static KeptLine s_cantSpawn(kCantSpawnKey);
+        DwarfNotices::AddMessage(s_cantSpawn.Get(), -1, kCantSpawnCategory);
         return -1;
     }
     int32_t size = GroupSize(Monster::CountLivingDwarves());
@@ -225,8 +263,11 @@ int32_t SpawnGroup()
     }
     if (i > 0)
         state.armed = false;
-    std::string line = LocalizedUtf8(kSpawnedKey);
-    DwarfNotices::AddMessage(String(ReplaceArgInt(line, i).c_str()), -1, kSpawnedCategory);
+    static KeptLine s_spawned(kSpawnedKey);
+    // The count goes into a kept copy of the line, whose room is reused.
+    static std::string s_spawnedLine;
+    s_spawnedLine = s_spawned.GetUtf8();
+    DwarfNotices::AddMessage(String(ReplaceArgInt(s_spawnedLine, i).c_str()), -1, kSpawnedCategory);
     return i;
 }
 

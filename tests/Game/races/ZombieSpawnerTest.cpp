@@ -1,6 +1,7 @@
 // The zombies' night spawner: group sizes by the number of dwarves, boss positions, the period's
 // floor, the night countdown and its arming, a spawn without candidates and its retry, the home
-// filter of the candidates, and the saved state across a save with the project's older blocks.
+// filter of the candidates, the lines following their texts, and the saved state across a save
+// with the project's older blocks.
 #include "Source/Game/races/ZombieSpawner.h"
 #include "Source/Game/dwarves/DwarfNotices.h"
 #include "Source/Game/races/CreatureRecordVersions.h"
@@ -8,6 +9,7 @@
 #include "Source/Game/render/Frustum.h"
 #include "Source/Game/world/World.h"
 #include "core/FileUtils.h"
+#include "framework/engLocal.h"
 #include "tests/Game/creatures/CreatureTestSupport.h"
 #include "tests/support/MemoryByteStream.h"
 
@@ -191,6 +193,38 @@ TEST_F(ZombieSpawnerTest, NoCandidateSaysSoAndRetriesAfterAPeriod)
     EXPECT_TRUE(ZombieSpawner::GetState().armed);
     ASSERT_FALSE(s_spawnerLines.empty());
     EXPECT_EQ(s_spawnerLines.back().second, -1);
+}
+
+// The spawner keeps its lines between attempts; a text that changes (another language) changes
+// the line of the next attempt.
+TEST_F(ZombieSpawnerTest, TheLinesFollowTheirTexts)
+{
+    engLocal* local = engLocal::Instance();
+    const auto attempt = [&](const char* spawnRadius) {
+        Params((std::string(R"(<spawn_time value="2"/><spawn_radius value=")") + spawnRadius + "\"/>").c_str());
+        world.SetDayPhase(Zombie::kPhaseNight);
+        s_spawnerPhaseTime = 0.5f;
+        s_spawnerLines.clear();
+        ZombieSpawner::Update(2.0f);
+        return s_spawnerLines.empty() ? std::string() : s_spawnerLines.back().first;
+    };
+    local->SetText(ZombieSpawner::kCantSpawnKey, u"No room for the dead");
+    EXPECT_EQ(attempt("100"), "No room for the dead");
+    EXPECT_EQ(attempt("100"), "No room for the dead");
+    local->SetText(ZombieSpawner::kCantSpawnKey, u"The dead find no room");
+    EXPECT_EQ(attempt("100"), "The dead find no room");
+
+    // A group of 0 says how many rose, in the line's latest text.
+    s_spawnerDwarves = 0;
+    local->SetText(ZombieSpawner::kSpawnedKey, u"%1 rise");
+    EXPECT_EQ(attempt("4"), "0 rise");
+    EXPECT_EQ(attempt("4"), "0 rise");
+    local->SetText(ZombieSpawner::kSpawnedKey, u"%1 come up");
+    EXPECT_EQ(attempt("4"), "0 come up");
+
+    // A missing key gives the key itself: the texts go back to that.
+    local->SetText(ZombieSpawner::kCantSpawnKey, u"ZombiesCantSpawn");
+    local->SetText(ZombieSpawner::kSpawnedKey, u"ZombiesSpawned");
 }
 
 TEST_F(ZombieSpawnerTest, ASurfaceThePlayerSeesWholeGivesNoCandidate)
