@@ -1,4 +1,4 @@
-// The first species group's crowd by night: 300 creatures made by the factory on the floor and in
+// A crowd by night: 300 creatures made by the factory on the floor and in
 // the air of a 480 x 100 headless world, updated by the creature registry's pass with their own
 // frames and the species' spawn hooks: 60 beetles around 6 nests, 2 woken hives with 10 children
 // each (warriors and flying workers, the hives full so nothing hatches), 20 banshees drifting and
@@ -9,7 +9,7 @@
 // after the warm-up's fights). The allocations counter shows what a frame allocates after the
 // warm-up: the fighters' lists (their battle memories, their searches' nodes) growing the first
 // time a fight or a walk is larger than any before.
-//   build/release/bench/bench_SpeciesMixBench
+//   build/release/bench/bench_NightCrowdBench
 #include "Source/Game/ai/PathSearchBudget.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/creatures/MonstersManager.h"
@@ -147,7 +147,7 @@ World& MixWorld()
     return *s_world;
 }
 
-void BM_SpeciesMixFrame(benchmark::State& state)
+void BM_NightCrowdFrame(benchmark::State& state)
 {
     World& world = MixWorld();
     auto* objects = new GameObjectManager();
@@ -244,5 +244,5 @@ void BM_SpeciesMixFrame(benchmark::State& state)
     Frostling::ResetFolk();
     Elfs::ResetSpecies();
 }
-BENCHMARK(BM_SpeciesMixFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NightCrowdFrame)->Unit(benchmark::kMicrosecond);
 } // namespace
