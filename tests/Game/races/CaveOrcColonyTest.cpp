@@ -1,6 +1,7 @@
 // The monster colony and its cave orcs: the colony's population reused, its portals adopted from
 // its scanned area and its repeating totem order; the orc's parameters, commands, talks in turns,
-// waking, dances, its enemy's reach, the empty weights and a save that keeps no state.
+// waking, dances, its enemy's reach, the empty weights, the doors it holds open, its fade when sent
+// back, an order at a colony that has its totem, and a save that keeps no state.
 #include "Source/Game/ai/PathSearchBudget.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/creatures/BaseMob.h"
@@ -14,6 +15,7 @@
 #include "Source/Game/races/ColonyBehaviour.h"
 #include "Source/Game/races/TotemColonyBehaviour.h"
 #include "Source/Game/render/AnimationBehaviour.h"
+#include "Source/Game/render/FaderBehaviour.h"
 #include "Source/Game/render/SpineAnimationEntity.h"
 #include "Source/Game/render/SpineAnimator.h"
 #include "Source/Game/world/AreaScanAsyncBehaviour.h"
@@ -439,6 +441,104 @@ TEST_F(CaveOrcColonyTest, WithoutWeightsTheOrcStaysInItsDecision)
     idler->SetState(CaveOrcLogic::StateDecision);
     Run(7.0f, 0.5f);
     EXPECT_NE(idler->GetState(), CaveOrcLogic::StateDecision);
+}
+
+TEST_F(CaveOrcColonyTest, AnOrcThatEntersACellHoldsTheDoorsAroundItOpen)
+{
+    legendFront['<'] = Index("doorl");
+    // Doors above, left, right and below the cell (2, 1), and one two cells off.
+    Paint({"..<.......", ".<.<<.....", "..<.......", "##########"});
+    CaveOrcLogic* orc = Orc(vec2i(7, 1), "");
+    constexpr uint16_t kKept = 0x08;
+    constexpr uint16_t kOpen = 0x40;
+    world.SetCellFlags(3, 1, kKept);
+    orc->Update(0.0f);
+    EXPECT_FALSE(world.TestCellFlags(1, 1, kOpen)) << "nothing opens while the orc stays in its cell";
+
+    orc->GetMob()->SetCell(2, 1);
+    orc->Update(0.0f);
+    struct Row
+    {
+        vec2i cell;
+        bool open;
+        const char* what;
+    };
+    const Row rows[] = {
+        {{2, 0}, true, "the door above"},    {{1, 1}, true, "the door on the left"},
+        {{2, 2}, true, "the door below"},    {{3, 1}, false, "a door kept shut stays shut"},
+        {{4, 1}, false, "two cells off"},    {{2, 1}, false, "no door in its own cell"},
+        {{7, 1}, false, "the cell it left"},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(world.TestCellFlags(row.cell.x, row.cell.y, kOpen), row.open) << row.what;
+    EXPECT_TRUE(world.TestCellFlags(3, 1, kKept));
+}
+
+TEST_F(CaveOrcColonyTest, AnOrcReadBackFromASaveStartsItsLogicAfreshInPatrol)
+{
+    CaveOrcLogic* orc = Orc(vec2i(2, 2), R"(<weight_idle value="1"/>)");
+    orc->SetState(CaveOrcLogic::StateSleep);
+    orc->SetSaveable(true);
+    MemoryByteStream stream;
+    orc->SaveState(stream);
+    const size_t written = stream.Bytes().size();
+
+    CaveOrcLogic* again = Orc(vec2i(3, 2), R"(<weight_idle value="1"/>)");
+    again->SetState(CaveOrcLogic::StateIdle);
+    stream.Rewind();
+    ASSERT_TRUE(again->LoadState(stream));
+    EXPECT_EQ(stream.Position(), written) << "the load reads what the save wrote";
+    EXPECT_EQ(again->GetState(), CaveOrcLogic::StateIdle) << "the load brings no state";
+
+    // As the game reads an orc back: a new logic on the loaded mob, started again.
+    auto* fresh = static_cast<CaveOrcLogic*>(GameBehaviourFactory::Instance()->Create("CaveOrcLogic"));
+    fresh->SetConfigText(String(R"(<c><weight_idle value="1"/></c>)"));
+    stream.Rewind();
+    ASSERT_TRUE(fresh->LoadState(stream));
+    auto* mob = new BaseMob(String("orc"), &world);
+    mob->LoadParams();
+    mob->SetCell(4, 2);
+    mob->AddComponent(new AnimationBehaviour());
+    mob->AddComponent(fresh);
+    Step(0.0f);
+    EXPECT_EQ(fresh->GetState(), CaveOrcLogic::StatePatrol);
+    EXPECT_EQ(fresh->GetStateObject()->GetStateName(CaveOrcLogic::StateSleep), "StateSleep");
+}
+
+TEST_F(CaveOrcColonyTest, AnOrderedOrcAtAColonyWithATotemWaitsThereAndBuildsNothing)
+{
+    EnterShippedContent();
+    world.LoadItems(String("data/items.xml"));
+    ASSERT_NE(world.FindItem(HashString("monster_colony_totem")), nullptr);
+    GameObject* colony = Colony(vec2i(2, 2), false);
+    auto* totemObject = new GameObject(String("totem"), true, false);
+    totemObject->AddComponent(new TotemColonyBehaviour());
+    totemObject->GetTransform()->SetParent(colony->GetTransform());
+    CaveOrcLogic* orc = Orc(vec2i(2, 2), R"(<totem_item value="monster_colony_totem"/>)", colony);
+    const size_t children = colony->GetTransform()->GetChildren().size();
+    orc->Command(IOrcCommands::kBuildTotem);
+    Run(7.0f, 0.25f);
+    EXPECT_EQ(orc->GetState(), CaveOrcLogic::StateBuildTotem) << "the wait lasts 7.5 s at least";
+    Run(6.0f, 0.25f);
+    EXPECT_EQ(orc->GetState(), CaveOrcLogic::StateDecision);
+    EXPECT_EQ(colony->GetTransform()->GetChildren().size(), children) << "no second totem";
+}
+
+TEST_F(CaveOrcColonyTest, AnOrcSentBackFadesOutOnceAtItsLeader)
+{
+    auto* leader = new GameObject(String("leader"), true, false);
+    leader->GetTransform()->SetPosition(vec2f(2 * 60.0f + 30.0f, 2 * 60.0f + 30.0f));
+    CaveOrcLogic* orc = Orc(vec2i(2, 2), "", leader);
+    BaseMob* mob = orc->GetMob();
+    orc->Command(IOrcCommands::kWithdraw);
+    for (int frame = 0; frame < 20 && !mob->IsOutOfPlay(); ++frame)
+        Step(0.01f);
+    ASSERT_TRUE(mob->IsOutOfPlay()) << "marked for removal at its leader";
+    EXPECT_TRUE(mob->IsRemovalArmed());
+    EXPECT_TRUE(static_cast<Behaviour::Root*>(orc->GetTreeRoot())->Variable("fading").AsBool(false));
+    Step(0.01f);
+    Step(0.01f);
+    EXPECT_EQ(mob->GetComponents<FaderBehaviour>().size(), 1u) << "one fade";
 }
 
 // The colony's debug view: an arrow from the colony to each creature of its population, with a
