@@ -1,7 +1,8 @@
 // The monster colony and its cave orcs: the colony's population reused, its portals adopted from
 // its scanned area and its repeating totem order; the orc's parameters, commands, talks in turns,
-// waking, dances, its enemy's reach, the empty weights, the doors it holds open, its fade when sent
-// back, an order at a colony that has its totem, and a save that keeps no state.
+// waking, dances, its enemy's reach, the empty weights, its animation by movement state, the doors
+// it holds open, its fade when sent back, an order at a colony that has its totem, and a save that
+// keeps no state.
 #include "Source/Game/ai/PathSearchBudget.h"
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/creatures/BaseMob.h"
@@ -616,6 +617,76 @@ TEST_F(CaveOrcColonyTest, TheShippedOrcRaisesItsColonysLostTotemThereAndTheTotem
     orc->Command(1);
     Run(14.0f);
     EXPECT_EQ(colony->GetComponents<TotemColonyBehaviour>().size(), 1u);
+}
+
+// The orc's animation follows its mob's movement state while it patrols, idles or walks to a task:
+// one row a movement state, with the climb's direction, the run's speed and the wait for a path
+// after a climb or a walk.
+TEST_F(CaveOrcColonyTest, TheOrcsAnimationFollowsItsMovementState)
+{
+    dir.Write("data/SpineAnimations.xml",
+              R"(<animations><figure path="spine/figure" json="figure.json"/></animations>)");
+    dir.Write("spine/figure/figure.json", spinetest::kFigureJson);
+    SpineAnimator::ReleaseInstance();
+    Ref<SpineAnimationEntity> skeleton = SpineAnimator::Instance()->CreateEntityByName("figure", 1);
+    ASSERT_TRUE(skeleton);
+    CaveOrcLogic* orc = Orc(vec2i(3, 2), "");
+    BaseMob* mob = orc->GetMob();
+    auto* animation = orc->GetOwner()->GetComponent<AnimationBehaviour>();
+    animation->SetSkeleton(skeleton.Get());
+    for (const char* name : {"idle", "walk", "run", "sleep", "jump", "climb", "climb_down", "climb_idle", "die",
+                             "attack", "dance", "mark"})
+        animation->AddState(HashString(name), "walk", true, HashString());
+    orc->SetState(CaveOrcLogic::StateIdle);
+    struct Row
+    {
+        int32_t movement;
+        float vertical;
+        bool fighting; // a fighting mob runs (its speed factor 1.3)
+        const char* expected;
+    };
+    const Row rows[] = {
+        {AI::kStateWalking, 0.0f, false, "walk"},
+        {AI::kStateWalking, 0.0f, true, "run"},
+        {AI::kStateSleeping, 0.0f, false, "sleep"},
+        {AI::kStateJumpUp, 0.0f, false, "jump"},
+        {AI::kStateJumpAcross, 0.0f, false, "jump"},
+        {AI::kStateLongJump, 0.0f, false, "jump"},
+        {AI::kStateClimbing, -5.0f, false, "climb"},
+        {AI::kStateWaitingForPath, 0.0f, false, "climb_idle"}, // after a climb
+        {AI::kStateClimbing, 5.0f, false, "climb_down"},
+        {AI::kStateClimbing, 0.0f, false, "climb_idle"},
+        {AI::kStateWalking, 0.0f, false, "walk"},
+        {AI::kStateWaitingForPath, 0.0f, false, "idle"}, // after a walk
+        {AI::kStateAttacking, 0.0f, false, "attack"},
+        {0, 0.0f, false, "idle"},
+        {17, 0.0f, false, "idle"},
+    };
+    for (const Row& row : rows)
+    {
+        animation->SetState(HashString("mark"), 0.0f, true);
+        mob->SetActivity(row.fighting ? 25 : 0);
+        mob->SetSpeedFactor(row.fighting ? 1.3f : 1.0f);
+        mob->SetStateRaw(row.movement);
+        mob->SetVelocity(vec2f(0.0f, row.vertical));
+        orc->Update(0.0f);
+        EXPECT_EQ(orc->GetState(), CaveOrcLogic::StateIdle);
+        EXPECT_EQ(animation->GetCurrentState(), HashString(row.expected))
+            << row.movement << " " << row.vertical << " wants " << row.expected;
+    }
+
+    // Dancing and dying choose their own.
+    orc->SetState(CaveOrcLogic::StateDance);
+    mob->SetStateRaw(AI::kStateWalking);
+    mob->SetVelocity(vec2f(0.0f, 0.0f));
+    orc->Update(0.0f);
+    EXPECT_EQ(animation->GetCurrentState(), HashString("dance"));
+    mob->SetStateRaw(AI::kStateDead);
+    orc->Update(0.0f);
+    EXPECT_EQ(orc->GetState(), CaveOrcLogic::StateDeath);
+    EXPECT_EQ(animation->GetCurrentState(), HashString("die"));
+    skeleton = nullptr;
+    SpineAnimator::ReleaseInstance();
 }
 
 // The debug view writes the state of the orc's animation behaviour at the orc's screen point with
