@@ -1,6 +1,6 @@
 // The battle toad: its tree and states, the leader's reach, the single strike, speeds from outside,
-// the jumps and their take-off, water, the path advance and the target choice; and the enemy
-// filter's wounded targets behind walls.
+// the walks to and beside its leader, the jumps and their take-off, water, the path advance and the
+// target choice past friends and walls; and the enemy filter's wounded targets behind walls.
 #include "Source/Game/races/BattleToad.h"
 #include "Source/Game/ai/PathSearchBudget.h"
 #include "Source/Game/combat/EnemyManager.h"
@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace mobtest;
@@ -352,6 +353,68 @@ TEST_F(BattleToadTest, TheTargetIsTheNearestWoundedHostileOneInSight)
     EXPECT_EQ(toad->FindTarget(), wounded);
     toad->SetSearchesTargets(false);
     EXPECT_EQ(toad->FindTarget(), nullptr);
+}
+
+// The toad's own search: a wounded target that is not hostile, or that a wall hides, is passed over
+// for a farther one.
+TEST_F(BattleToadTest, TheSearchPassesOverFriendsAndTargetsBehindAWall)
+{
+    BattleToad* toad = Toad();
+    Patient* nearer = Target(vec2i(4, 2), 30.0f);
+    Patient* above = Target(vec2i(1, 0), 30.0f);
+    EXPECT_EQ(toad->FindTarget(), nearer);
+
+    nearer->SetHostility(IEnemyBase::kNeutral);
+    EXPECT_EQ(toad->FindTarget(), above) << "a neutral one is no target";
+    EXPECT_EQ(toad->GetCandidateCount(), 1);
+    nearer->SetHostility(IEnemyBase::kHostile);
+
+    Paint({"..........", "..........", "...#......", "##########"});
+    EXPECT_EQ(toad->FindTarget(), above) << "the nearer one stands behind the wall";
+    Paint({"..........", "..........", "..........", "##########"});
+    EXPECT_EQ(toad->FindTarget(), nearer);
+}
+
+// Without a target the toad walks to its leader's cell when it stands elsewhere, and hops to a cell
+// beside the leader when it stands on the leader's cell; a toad with a target does neither.
+TEST_F(BattleToadTest, TheToadWalksToItsLeaderOrBesideIt)
+{
+    struct Row
+    {
+        const char* what;
+        vec2i leader;
+        bool target;
+        std::vector<vec2i> goals;
+    };
+    const Row rows[] = {
+        {"a leader three cells off", {5, 2}, false, {{5, 2}}},
+        {"on the leader's cell", {2, 2}, false, {{1, 2}, {3, 2}}},
+        {"a toad with a target", {5, 2}, true, {}},
+    };
+    for (const Row& row : rows)
+    {
+        BattleToad* toad = Toad();
+        Leader(toad, row.leader);
+        if (row.target)
+            toad->SetAttackTarget(Target(vec2i(7, 2), 30.0f));
+        const PathContainer* path = nullptr;
+        // The follow's "thinking" lasts at most 0.25 s, the patrol's at most 6.25 s.
+        for (int frame = 0; frame < 70 && !(path && !path->points.empty()); ++frame)
+        {
+            // The tree alone: its walks search their paths as they tick.
+            PathSearchBudget::Reset();
+            toad->GetTree()->Tick(Behaviour::TickContext{0.1f});
+            path = toad->GetPath();
+        }
+        if (row.goals.empty())
+        {
+            EXPECT_TRUE(!path || path->points.empty()) << row.what;
+            continue;
+        }
+        ASSERT_TRUE(path && !path->points.empty()) << row.what;
+        EXPECT_NE(std::find(row.goals.begin(), row.goals.end(), path->goal), row.goals.end())
+            << row.what << ": " << path->goal.x << "," << path->goal.y;
+    }
 }
 
 TEST_F(BattleToadTest, TheDeadToadShowsItsEndAnimationOnceAndThenMayGo)
