@@ -444,6 +444,37 @@ TEST_F(CaveOrcColonyTest, WithoutWeightsTheOrcStaysInItsDecision)
     EXPECT_NE(idler->GetState(), CaveOrcLogic::StateDecision);
 }
 
+// The orc patrols to a cell of the scanned area it stands in, else to the standable cell nearest
+// its leader, else nowhere; its sleeping cell stays its own until another orc stands on it.
+TEST_F(CaveOrcColonyTest, ThePatrolAndSleepingCellsComeFromTheAreaOrTheLeader)
+{
+    CaveOrcLogic* alone = Orc(vec2i(2, 2), "");
+    EXPECT_EQ(alone->ChoosePatrolPoint(), vec2i(0, 0)) << "no area and no leader";
+    auto* leader = new GameObject(String("leader"), true, false);
+    leader->GetTransform()->SetPosition(vec2f(5 * 60.0f + 30.0f, 2 * 60.0f + 30.0f));
+    CaveOrcLogic* led = Orc(vec2i(2, 2), "", leader);
+    EXPECT_EQ(led->ChoosePatrolPoint(), vec2i(5, 2)) << "where the leader stands";
+
+    GameObject* colony = Colony(vec2i(3, 2), true);
+    Step(0.0f);
+    const std::vector<CellPos>& cells = colony->GetComponent<AreaScanAsyncBehaviour>()->GetScannedCells();
+    ASSERT_GT(cells.size(), 2u);
+    const auto scanned = [&cells](const vec2i& cell) {
+        return std::find(cells.begin(), cells.end(), CellPos{cell.x, cell.y}) != cells.end();
+    };
+    for (int draw = 0; draw < 8; ++draw)
+        EXPECT_TRUE(scanned(led->ChoosePatrolPoint())) << "a cell of the area it stands in";
+
+    const vec2i bed = led->ChooseActivityPoint();
+    EXPECT_TRUE(scanned(bed));
+    EXPECT_EQ(led->ChooseActivityPoint(), bed) << "kept";
+    alone->GetMob()->SetCell(bed.x, bed.y);
+    const vec2i moved = led->ChooseActivityPoint();
+    EXPECT_NE(moved, bed) << "another orc lies there";
+    EXPECT_TRUE(scanned(moved));
+    EXPECT_EQ(led->GetActivityPoint(), moved);
+}
+
 TEST_F(CaveOrcColonyTest, AnOrcThatEntersACellHoldsTheDoorsAroundItOpen)
 {
     legendFront['<'] = Index("doorl");
