@@ -238,6 +238,14 @@ TEST_F(CaveOrcColonyTest, TheColonyAdoptsThePortalsOfItsScannedCellsAtStart)
     EXPECT_EQ(inside->GetParentObject(), colony);
     EXPECT_EQ(outside->GetParentObject(), nullptr);
     EXPECT_EQ(unscanned->GetTransform()->GetChildren().size(), 1u) << "only its population";
+
+    // The adoption is the start's alone: a portal that comes into the scanned cells later keeps
+    // its place.
+    const std::vector<CellPos>& cells = colony->GetComponent<AreaScanAsyncBehaviour>()->GetScannedCells();
+    ASSERT_NE(std::find(cells.begin(), cells.end(), CellPos{3, 1}), cells.end());
+    GameObject* late = portalAt(vec2i(3, 1));
+    Run(1.0f);
+    EXPECT_EQ(late->GetParentObject(), nullptr);
 }
 
 TEST_F(CaveOrcColonyTest, TheColonyOrdersOneOrcAtEachPeriodUnlessItHasATotem)
