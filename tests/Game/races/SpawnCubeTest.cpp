@@ -13,6 +13,8 @@
 #include "Source/Game/render/Scale.h"
 #include "Source/Game/render/SoundInstance.h"
 #include "Source/Game/render/Sounds.h"
+#include "Source/Game/render/SpineAniWrapper.h"
+#include "Source/Game/render/SpineAnimator.h"
 #include "core/FileUtils.h"
 #include "core/PropertyEnum.h"
 #include "core/Random.h"
@@ -21,6 +23,7 @@
 #include "framework/engXml.h"
 #include "tests/Game/creatures/CreatureTestSupport.h"
 #include "tests/Game/dwarves/FakeAnimation.h"
+#include "tests/Game/render/SpineTestSupport.h"
 #include "tests/framework/ParticleTestSupport.h"
 #include "tests/support/MemoryByteStream.h"
 
@@ -68,7 +71,9 @@ protected:
                       "</item>" + R"(<item name="cube_nobody" properties="spawn_cube,spawn=nobody,count=2,time=30">)" +
                       states + "</item>" +
                       R"(<item name="cube_wide" file="gfx/cube_wide" properties="spawn_cube,count=1"/>)" +
-                      R"(<item name="cube_small" file="gfx/cube_small" properties="spawn_cube,count=1"/></items>)");
+                      R"(<item name="cube_small" file="gfx/cube_small" properties="spawn_cube,count=1"/>)" +
+                      R"(<item name="cube_skeleton" file="gfx/cube_wide" spine="figure" spine_ani="walk")" +
+                      R"( properties="spawn_cube,count=1"/></items>)");
         for (const auto& [name, w, h] : {std::tuple{u"gfx/cube_wide", 40, 20}, std::tuple{u"gfx/cube_small", 10, 6}})
         {
             engine.AddPicture(name, w, h);
@@ -425,4 +430,53 @@ TEST_F(SpawnCubeTest, TheMonsterIconIsTheTemplatesPictureAtMostTwentyUnitsTimesT
         render->ClearLayer(layer);
     }
     Scale::ReleaseInstance();
+}
+
+TEST_F(SpawnCubeTest, ACubeWithASkeletonDrawsItsIconInTheMonsterSlotOnceItsMediaAreMade)
+{
+    SpineAnimator::ReleaseInstance();
+    dir.Write("spine/figure/figure.json", spinetest::kFigureJson);
+    dir.Write("data/SpineAnimations.xml",
+              R"(<animations><figure path="spine/figure" json="figure.json"/></animations>)");
+    SpineAnimator::Instance();
+    struct Release
+    {
+        ~Release()
+        {
+            Scale::ReleaseInstance();
+            SpineAnimator::ReleaseInstance();
+        }
+    } release;
+    Scale::Instance()->SetIndex(0);
+    TestCube* cube = Cube("cube_skeleton");
+    cube->Update(0.0f);
+    ASSERT_NE(cube->GetSkeleton(), nullptr);
+    SpineAnimationEntity* instance = cube->GetSkeleton()->GetInstance();
+    ASSERT_NE(instance, nullptr);
+    const auto listens = [instance] {
+        size_t n = 0;
+        for (const SpineAnimationEntity::SlotListener& listener : instance->GetSlotListeners())
+            n += listener.name == "monster" ? 1 : 0;
+        return n;
+    };
+    ASSERT_EQ(listens(), 1u);
+    cube->Update(0.016f);
+    EXPECT_EQ(listens(), 1u) << "registered once";
+
+    // The slot's drawing queues the template's picture at the slot.
+    ::Render* render = ::Render::Instance();
+    render->ClearLayer(cube->GetDrawLayer());
+    for (const SpineAnimationEntity::SlotListener& listener : instance->GetSlotListeners())
+        if (listener.name == "monster" && listener.function)
+        {
+            SpineAnimationEntity::SlotGeom geom{};
+            geom.x = 40.0f;
+            geom.y = 30.0f;
+            listener.function(&geom);
+        }
+    const auto items = render->GetItems(cube->GetDrawLayer());
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_FLOAT_EQ(items[0].width, 20.0f);
+    EXPECT_FLOAT_EQ(items[0].x, 30.0f);
+    render->ClearLayer(cube->GetDrawLayer());
 }
