@@ -1,10 +1,11 @@
 // The rats of a colony: 10 nests of 7 rats (70 rats) on the floor of a 400 x 60 headless world
-// with a wall every 40 columns to climb, updated by the creature registry's pass with their own
-// frames, think steps (hungry, so each think searches the rooms' items and the wheat) and wall
-// climbs, and the nests' checks. The figure is the time of one frame; the allocations counter shows
-// what a frame allocates in the steady state: the tasks a think step queues (the walk with its path
-// search and container, the waits) are made anew, while the searches take their lists and free
-// nodes from the searches before them.
+// with a wall three blocks high every 40 columns to climb, updated by the creature registry's pass
+// with their own frames, think steps (hungry, so each think searches the rooms' items and the
+// wheat) and wall climbs, and the nests' checks. The whole world is in view, so that the
+// registry's thinning of unseen crowds keeps all 70. The figure is the time of one frame; the
+// counters give what a frame allocates in the steady state (the tasks a think step queues are made
+// anew, while the searches take their lists and free nodes from the searches before them), the
+// rats and the mean number climbing; a run in which no rat climbs reports an error, not a figure.
 //   build/release/bench/bench_RatColonyBench
 #include "Source/Game/ai/PathSearchBudget.h"
 #include "Source/Game/combat/EnemyManager.h"
@@ -41,8 +42,9 @@ constexpr int kWidth = 400;
 constexpr int kHeight = 60;
 constexpr int kFloorRow = 40;
 constexpr int kWallEvery = 40;
-constexpr int kWallHeight = 4;
+constexpr int kWallHeight = 3;
 constexpr int kNests = 10;
+constexpr int kCellSize = 60;
 constexpr float kFrame = 1.0f / 60.0f;
 
 class RatDefinitions : public IXmlDataSource
@@ -71,7 +73,7 @@ World& RatWorld()
         engSetEngine(engine);
         CoreServices::SetLog(&QuietRats);
         Config* config = Config::Instance();
-        config->blocksize = 60;
+        config->blocksize = kCellSize;
         config->doagaintime = 2.0f;
         config->workerruntotaltimelimit = 20;
         config->workerrunperpointtimelimit = 2;
@@ -95,7 +97,10 @@ World& RatWorld()
                 c.water = 0;
             }
         world->SetHorizonRow(kHeight);
-        world->SetScreenSize(1920, 1080);
+        // The whole colony is in view: the registry thins only crowds that nobody sees, and the
+        // frame is to count every rat.
+        world->SetScreenSize(kWidth * kCellSize, kHeight * kCellSize);
+        world->SetCameraOffset(0.0f, 0.0f);
         world->UpdateView();
         world->InitServices();
         CurrentWorld = world;
@@ -120,30 +125,41 @@ void BM_RatColonyFrame(benchmark::State& state)
     std::vector<RatNestEntity*> nests;
     for (int n = 0; n < kNests; ++n)
     {
-        const vec2i cell(8 + n * kWallEvery, kFloorRow - 1);
+        const vec2i cell(6 + n * kWallEvery, kFloorRow - 1);
         auto* nest = dynamic_cast<RatNestEntity*>(
             world.CreateItemEntity(world.FindItem(HashString("rat_nest")), CellPos{cell.x, cell.y}, nullptr, -1));
         if (!nest)
             continue;
         BBox box;
-        box.SetMinMax(vec2f(static_cast<float>(cell.x - 8), static_cast<float>(kFloorRow - 6)),
-                      vec2f(static_cast<float>(cell.x + 28), static_cast<float>(kFloorRow - 1)));
+        box.SetMinMax(vec2f(static_cast<float>(cell.x - 6), static_cast<float>(kFloorRow - 6)),
+                      vec2f(static_cast<float>(cell.x + 12), static_cast<float>(kFloorRow - 1)));
         nest->SetRoomBox(box);
         nest->SetRatLimit(RatNestEntity::kPlacedLimit);
-        // Spread along the floor: the registry culls rats that share a cell out of view.
+        // Four rats at home, three beyond the wall outside the room: they climb it on their way
+        // back, and the walks that leave the room through the wall climb it again and again.
         for (int r = 0; r < RatNestEntity::kPlacedLimit; ++r)
             if (Rat* rat = nest->SpawnRat())
-                rat->SetCell(cell.x + 2 * r, cell.y);
+                rat->SetCell(cell.x + (r < 4 ? 2 * r : 12 + 2 * r), cell.y);
         nest->SetSpawnTimer(1.0e9f);
         nests.push_back(nest);
     }
     objects->FlushPending();
+    const auto countClimbing = [monsters] {
+        int64_t n = 0;
+        for (const Creature* creature : monsters->GetCreatures())
+            if (const auto* rat = dynamic_cast<const Rat*>(creature))
+                n += rat->IsClimbing() ? 1 : 0;
+        return n;
+    };
+    // The warm-up's climbs count too: the short first runs of the measurement may see none.
+    int64_t climbedInWarmUp = 0;
     for (int frame = 0; frame < 600; ++frame)
     {
         PathSearchBudget::Reset();
         monsters->Update(kFrame);
         for (RatNestEntity* nest : nests)
             nest->Update(kFrame);
+        climbedInWarmUp += countClimbing();
     }
     int64_t climbing = 0;
     int64_t frames = 0;
@@ -156,16 +172,20 @@ void BM_RatColonyFrame(benchmark::State& state)
         for (RatNestEntity* nest : nests)
             nest->Update(kFrame);
         ++frames;
-        for (const Creature* creature : monsters->GetCreatures())
-            if (const auto* rat = dynamic_cast<const Rat*>(creature))
-                climbing += rat->IsClimbing() ? 1 : 0;
+        climbing += countClimbing();
     }
     benchsupport::StopTracingAllocations();
+    // A frame without a climbing rat is not the frame this measures.
+    if (climbing + climbedInWarmUp == 0)
+        state.SkipWithError("no rat climbed a wall during the measured frames");
     state.counters["allocations"] = benchmark::Counter(
         static_cast<double>(benchsupport::ThreadAllocationCount() - before), benchmark::Counter::kAvgIterations);
     state.counters["climbing"] = frames ? static_cast<double>(climbing) / static_cast<double>(frames) : 0.0;
     state.counters["rats"] = static_cast<double>(monsters->GetCreatures().size());
     MonstersManager::ReleaseInstance();
+    // The next run places its own nests on the same cells.
+    for (RatNestEntity* nest : nests)
+        world.TakeItemEntity(nest);
     EnemyManager::ReleaseInstance();
     Frustum::ReleaseInstance();
     delete objects;

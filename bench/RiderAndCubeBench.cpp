@@ -1,8 +1,11 @@
 // Madness riders and spawn cubes: 20 riders on a 400 x 60 headless world, half of them riding a
 // dwarf each (glued to it and draining it), half roaming by their plans, updated by the creature
-// registry's pass, and 10 spawn cubes that stand at their limit. The figure is the time of one
-// frame; the allocations counter shows what a frame allocates in the steady state: a roaming
-// rider's new plan makes its tasks and path searches, while riding and full cubes allocate nothing.
+// registry's pass, and 10 spawn cubes that stand at their limit: each has released the one roaming
+// rider it keeps alive and counts it again in its once-a-second prune. The figure is the time of
+// one frame; the allocations counter shows what a frame allocates in the steady state: a roaming
+// rider's new plan makes its tasks and path searches, while riding and full cubes allocate
+// nothing. The counters give the riders riding and the cubes' living creatures; a run whose cubes
+// are not full reports an error, not a figure.
 //   build/release/bench/bench_RiderAndCubeBench
 #include "Source/Game/ai/PathSearchBudget.h"
 #include "Source/Game/combat/EnemyManager.h"
@@ -45,6 +48,8 @@ constexpr int kHeight = 60;
 constexpr int kFloorRow = 50;
 constexpr int kRiders = 20;
 constexpr int kCubes = 10;
+// The riders placed beside a dwarf; the cubes release the others.
+constexpr int kPlacedRiders = kRiders - kCubes;
 constexpr float kFrame = 1.0f / 60.0f;
 
 class RiderDefinitions : public IXmlDataSource
@@ -81,8 +86,9 @@ World& RiderWorld()
         engine->files[u"data/voduv_resources.xml"] = R"(<resources><resource name="stone"/></resources>)";
         engine->files[u"data/blocks.xml"] = R"(<blocks><block name="rock"/></blocks>)";
         engine->files[u"data/items.xml"] =
-            R"(<items><item name="cube" properties="spawn_cube,spawn=madness_rider,count=0,time=30">
-            <states><state name="idle" next_state="idle"/></states></item></items>)";
+            R"(<items><item name="cube" properties="spawn_cube,spawn=madness_rider,count=1,time=30">
+            <states><state name="idle" next_state="idle"/><state name="spawn" next_state="_active"/>
+            <state name="_active" next_state="idle"/></states></item></items>)";
         auto* world = new World();
         world->LoadVoduvResources(String("data/voduv_resources.xml"));
         world->LoadBlocks(String("data/blocks.xml"), String(), 0);
@@ -116,6 +122,15 @@ World& RiderWorld()
     return *s_world;
 }
 
+// A headless cube has no skeleton to play "monster_spawn": this one plays it whenever it is in
+// "_active", so that it releases until it is full.
+class ReleasingCube : public SpawnCubeEntity
+{
+protected:
+    bool IsSpawnAnimationPlaying() const override { return true; }
+    bool IsStateOwnerReady() override { return true; }
+};
+
 void BM_RiderAndCubeFrame(benchmark::State& state)
 {
     World& world = RiderWorld();
@@ -126,12 +141,12 @@ void BM_RiderAndCubeFrame(benchmark::State& state)
     Random::Seed(17);
     FrameRate::Set(0);
     std::vector<Worker*> dwarves;
-    for (int i = 0; i < kRiders; ++i)
+    for (int i = 0; i < kPlacedRiders; ++i)
     {
-        const vec2i cell(10 + 19 * i, kFloorRow - 1);
+        const vec2i cell(10 + 38 * i, kFloorRow - 1);
         auto* rider =
             dynamic_cast<MadnessRider*>(monsters->CreateCreature(String("madness_rider"), cell, false, nullptr));
-        if (!rider || i % 2 != 0)
+        if (!rider)
             continue;
         // Every other rider catches a dwarf beside it at its first frame.
         auto* dwarf = new Worker();
@@ -150,18 +165,29 @@ void BM_RiderAndCubeFrame(benchmark::State& state)
     std::vector<SpawnCubeEntity*> cubes;
     for (int i = 0; i < kCubes; ++i)
     {
-        auto* cube = new SpawnCubeEntity();
+        auto* cube = new ReleasingCube();
         cube->SetItem(cubeItem);
-        cube->SetCellXY(15 + 38 * i, kFloorRow - 1);
+        cube->SetCellXY(29 + 38 * i, kFloorRow - 1);
+        cube->SetState(SpawnCubeEntity::kActiveState);
         cubes.push_back(cube);
     }
+    // Every cube's frame; once a second, their prunes.
+    int32_t tick = 0;
+    const auto updateCubes = [&cubes, &tick] {
+        const bool second = ++tick % 60 == 0;
+        for (SpawnCubeEntity* cube : cubes)
+        {
+            cube->Update(kFrame);
+            if (second)
+                cube->OnSecondTick(1.0f);
+        }
+    };
     objects->FlushPending();
     for (int frame = 0; frame < 600; ++frame)
     {
         PathSearchBudget::Reset();
         monsters->Update(kFrame);
-        for (SpawnCubeEntity* cube : cubes)
-            cube->Update(kFrame);
+        updateCubes();
     }
     int64_t riding = 0;
     int64_t frames = 0;
@@ -171,8 +197,7 @@ void BM_RiderAndCubeFrame(benchmark::State& state)
     {
         PathSearchBudget::Reset();
         monsters->Update(kFrame);
-        for (SpawnCubeEntity* cube : cubes)
-            cube->Update(kFrame);
+        updateCubes();
         ++frames;
         for (const Creature* creature : monsters->GetCreatures())
             if (const auto* rider = dynamic_cast<const MadnessRider*>(creature))
@@ -183,6 +208,13 @@ void BM_RiderAndCubeFrame(benchmark::State& state)
         static_cast<double>(benchsupport::ThreadAllocationCount() - before), benchmark::Counter::kAvgIterations);
     state.counters["riding"] = frames ? static_cast<double>(riding) / static_cast<double>(frames) : 0.0;
     state.counters["creatures"] = static_cast<double>(monsters->GetCreatures().size());
+    size_t kept = 0;
+    for (const SpawnCubeEntity* cube : cubes)
+        kept += cube->GetSpawned().size();
+    state.counters["cube_creatures"] = static_cast<double>(kept);
+    // Cubes below their limit count down and release: not the frame this measures.
+    if (kept != static_cast<size_t>(kCubes))
+        state.SkipWithError("a spawn cube stands below its limit");
     for (SpawnCubeEntity* cube : cubes)
         delete cube;
     MonstersManager::ReleaseInstance();

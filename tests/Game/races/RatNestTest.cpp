@@ -1,8 +1,10 @@
-// Rat nests: the wait of a room by the nests around it, the cells a nest may take, placement with
-// its five rats, breeding up to the limit and after a death, a rat removed without dying, the
-// crash that re-arms the room, the rooms' timer, the check every 30 s and the nest's record.
+// Rat nests: the wait of a room by the nests around it, the cells a nest may take (floors, water),
+// placement with its five rats, breeding up to the limit and after a death, a rat removed without
+// dying, the crash that throws out the nest's block and re-arms the room, another machine's copy,
+// the rooms' timer, the check every 30 s and the nest's record.
 #include "Source/Game/ai/PathSearchBudget.h"
 #include "Source/Game/creatures/MonstersManager.h"
+#include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/objects/GameObject.h"
 #include "core/FileUtils.h"
 #include "core/SaveVersion.h"
@@ -275,4 +277,115 @@ TEST_F(RatNestTest, TheShippedRatKindMakesARatAndItsSpawnElementReadsTheNestKeys
     EXPECT_FLOAT_EQ(rat->GetSatietyDrainTime(), 180.0f);
     EXPECT_EQ(rat->GetSatiety(), 100);
     EXPECT_GT(rat->GetClimbSpeed(), 0);
+}
+
+namespace
+{
+// Floors a nest may not stand on, and a block that a broken nest throws out as bone.
+class RatNestFloorsTest : public RatNestTest
+{
+protected:
+    void SetUp() override
+    {
+        RatNestTest::SetUp();
+        Blocks(
+            std::string(worldtest::kGridBlocks) + R"(<block name="lava" through="true" properties="lava"/>)" +
+            R"(<block name="pen" through="true" properties="farm_fence"/>)" +
+            R"(<block name="solid_ladder" properties="ladder"/><block name="scaffold" properties="staging"/>)" +
+            R"(<block name="snapper" properties="predator_plant"/><block name="creeper" properties="creep_plant"/>)" +
+            R"(<block name="nest_block" resource="bone"/>)");
+        LoadResourcesAndBlocks();
+        legendFront['1'] = Index("solid_ladder");
+        legendFront['2'] = Index("scaffold");
+        legendFront['3'] = Index("snapper");
+        legendFront['4'] = Index("creeper");
+        std::vector<std::string> rows(9, std::string(30, '.'));
+        rows.push_back("#1234" + std::string(25, '#'));
+        Paint(rows);
+    }
+};
+} // namespace
+
+TEST_F(RatNestFloorsTest, NoNestStandsOnALadderStagingOrAPlantNorInThreeFifthsOfWater)
+{
+    const std::vector<CellPos> cells = {{1, 8}, {2, 8}, {3, 8}, {4, 8}, {6, 8}};
+    struct Case
+    {
+        const char* what;
+        vec2i trodden;
+        uint8_t water; // the trodden cell's water bits
+        bool found;
+    };
+    const Case cases[] = {
+        {"a plain rock floor", vec2i(6, 8), 0, true},
+        {"a ladder below", vec2i(1, 8), 0, false},
+        {"staging below", vec2i(2, 8), 0, false},
+        {"a predator plant below", vec2i(3, 8), 0, false},
+        {"a creeping plant below", vec2i(4, 8), 0, false},
+        {"two fifths of water", vec2i(6, 8), 0x03, true},
+        {"three fifths of water", vec2i(6, 8), 0x07, false},
+        {"a full cell of water", vec2i(6, 8), 0x1F, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        for (const CellPos& cell : cells)
+        {
+            Tread(vec2i(cell.x, cell.y), 0.0f);
+            world.GetCell(cell.x, cell.y)->water = 0;
+        }
+        Tread(c.trodden, 10.0f);
+        world.GetCell(c.trodden.x, c.trodden.y)->water = c.water;
+        CellPos out{0, 0};
+        EXPECT_EQ(RatSpawning::FindNestCell(cells, out), c.found);
+        if (c.found)
+        {
+            EXPECT_EQ(vec2i(out.x, out.y), c.trodden);
+        }
+    }
+}
+
+TEST_F(RatNestFloorsTest, ABrokenNestThrowsOutItsBlockFreeForAnyoneAndAnOtherMachinesCopyThrowsNothing)
+{
+    Config::Instance()->collectguardtime = 5.0f;
+    House* room = Room(2, 5, 12, 8);
+    for (const bool copy : {false, true})
+    {
+        SCOPED_TRACE(copy ? "copy" : "host");
+        room->ratTimer = 300.0f;
+        auto* nest = dynamic_cast<RatNestEntity*>(world.CreateItemEntity(world.FindItem(HashString("rat_nest")),
+                                                                         CellPos{6, 8}, nullptr, Index("nest_block")));
+        ASSERT_NE(nest, nullptr);
+        nest->SetFlag(copy ? 1 : 0);
+        const size_t before = world.GetDroppedEntities().size();
+        EXPECT_TRUE(nest->OnCrash());
+        const std::vector<Ref<DynamicEntity>>& dropped = world.GetDroppedEntities();
+        ASSERT_EQ(dropped.size(), before + (copy ? 0u : 1u));
+        for (size_t i = before; i < dropped.size(); ++i)
+        {
+            EXPECT_EQ(dropped[i]->GetResource(), ResourceIndex("bone"));
+            EXPECT_EQ(dropped[i]->GetOwner(), -1);
+            EXPECT_FLOAT_EQ(dropped[i]->GetOwnerOnlyTime(), 0.0f) << "no pick-up guard";
+        }
+        // Either way it leaves the list and its room waits anew.
+        EXPECT_EQ(RatNestEntity::FindByCell(6, 8), nullptr);
+        EXPECT_FLOAT_EQ(room->ratTimer, -1.0f);
+        world.TakeItemEntity(nest);
+    }
+}
+
+TEST_F(RatNestTest, AnOtherMachinesCopyOfANestNeitherBreedsNorCountsDown)
+{
+    RatNestEntity* copy = Nest(vec2i(6, 8), Box(2, 5, 12, 8));
+    copy->SetFlag(1);
+    copy->SetSpawnTimer(0.0f);
+    copy->Update(1.0f);
+    EXPECT_EQ(copy->CountRats(), 0);
+    EXPECT_EQ(RatCount(), 0u);
+    EXPECT_FLOAT_EQ(copy->GetSpawnTimer(), 0.0f);
+    // The host's nest on the same terms breeds at once.
+    RatNestEntity* host = Nest(vec2i(10, 8), Box(2, 5, 12, 8));
+    host->SetSpawnTimer(0.0f);
+    host->Update(1.0f);
+    EXPECT_EQ(host->CountRats(), 1);
 }
