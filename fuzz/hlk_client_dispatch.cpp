@@ -118,6 +118,14 @@ public:
         Check(id != 0);
         return nullptr;
     }
+    bool CreateReturningDwarf(const HLK_ReturningDwarf& dwarf) override
+    {
+        Check(std::isfinite(dwarf.health) && std::isfinite(dwarf.maxHealth) && std::isfinite(dwarf.x) &&
+              std::isfinite(dwarf.y));
+        for (float value : dwarf.skillValues)
+            Check(std::isfinite(value));
+        return false;
+    }
 
 private:
     static constexpr int32_t kBlockTypes = 50;

@@ -371,49 +371,38 @@ public:
         const PlayerColorTable::Colour c = PlayerColorTable::Get(colour);
         return jobs->SpawnWorker(female, InvalidCellPosition, id, Color3i(c.r, c.g, c.b), colour, start, -1);
     }
-    // Message 78, read in the slots the server's builder fills (GameHlkServerHost): a new dwarf
-    // of this colony from the job system, then its skills, its body's values, the appearance
-    // record message 31 carries, its place, its owner slot and last its look's refresh. A message
-    // whose health, place or skill values are not numbers makes none; an appearance record with
-    // unknown resources leaves the new dwarf's own look.
-    bool CreateReturningDwarf(const uint8_t* data, uint32_t size) override
+    // Message 78, read and checked by the client (HLK_ClientMessages::ReadReturningDwarf) from the
+    // slots the server's builder fills (GameHlkServerHost): a new dwarf of this colony from the
+    // job system, then its skills, its body's values, the appearance record message 31 carries,
+    // its place, its owner slot and last its look's refresh. An appearance record with unknown
+    // resources leaves the new dwarf's own look.
+    bool CreateReturningDwarf(const HLK_ReturningDwarf& sent) override
     {
-        constexpr uint32_t kSize = 205;
-        constexpr size_t kSkills = 3;
+        static_assert(HLK_ReturningDwarf::kAppearanceSize == Worker::kAppearanceRecordSize);
         AIManager* jobs = AIManager::InstanceIfExists();
         World* world = RunningWorld();
-        if (!jobs || !world || !data || size < kSize)
+        if (!jobs || !world)
             return false;
-        const float health = NetMessages::GetF32(data + 21);
-        const float maximum = NetMessages::GetF32(data + 25);
-        const vec2f at(NetMessages::GetF32(data + 169), NetMessages::GetF32(data + 173));
-        std::array<float, kSkills> skillValues{};
-        for (size_t i = 0; i < kSkills; ++i)
-            skillValues[i] = NetMessages::GetF32(data + 189 + 4 * i);
-        for (float value : {health, maximum, at.x, at.y, skillValues[0], skillValues[1], skillValues[2]})
-            if (!std::isfinite(value))
-                return false;
-
-        const bool female = data[165] == 1;
         Worker* dwarf =
-            jobs->CreateWorker(String(female ? AIManager::kFemaleWorkerDefinition : AIManager::kWorkerDefinition),
+            jobs->CreateWorker(String(sent.female ? AIManager::kFemaleWorkerDefinition : AIManager::kWorkerDefinition),
                                InvalidCellPosition, false);
         if (!dwarf)
             return false;
         Skills& skills = dwarf->GetSkills();
         skills.Clear();
-        for (size_t i = 0; i < kSkills; ++i)
-            skills.AddOrImproveByHash(static_cast<int32_t>(NetMessages::GetU32(data + 177 + 4 * i)), skillValues[i]);
-        dwarf->SetSoulState(static_cast<int32_t>(NetMessages::GetU32(data + 17)), dwarf->GetSoulCountdown());
-        dwarf->SetHealth(health, maximum);
-        dwarf->SetWaitingToRespawn(data[29] != 0);
-        dwarf->SetDeathNumber(static_cast<int32_t>(NetMessages::GetU32(data + 41)));
-        dwarf->SetAge(static_cast<float>(static_cast<int32_t>(NetMessages::GetU32(data + 45))));
-        dwarf->ApplyAppearanceRecord(data + 49, Worker::kAppearanceRecordSize);
+        for (size_t i = 0; i < HLK_ReturningDwarf::kSkills; ++i)
+            skills.AddOrImproveByHash(static_cast<int32_t>(sent.skillHashes[i]), sent.skillValues[i]);
+        dwarf->SetSoulState(sent.soulState, dwarf->GetSoulCountdown());
+        dwarf->SetHealth(sent.health, sent.maxHealth);
+        dwarf->SetWaitingToRespawn(sent.waiting);
+        dwarf->SetDeathNumber(sent.deathNumber);
+        dwarf->SetAge(static_cast<float>(sent.age));
+        dwarf->ApplyAppearanceRecord(sent.appearance.data(), sent.appearance.size());
+        const vec2f at(sent.x, sent.y);
         const CellPos cell = world->PointToCell(at);
         dwarf->SetCell(cell.x, cell.y);
         dwarf->SetPosition(at);
-        dwarf->SetOwnerPlayerIndex(static_cast<int32_t>(NetMessages::GetU32(data + 201)));
+        dwarf->SetOwnerPlayerIndex(sent.owner);
         dwarf->ApplyRemoteAppearance();
         return true;
     }

@@ -66,7 +66,6 @@ constexpr uint8_t kLevelUp = 86;
 constexpr uint8_t kBlockInstance = 93;
 constexpr uint32_t kBlockInstanceSize = 17;
 constexpr uint32_t kColonyLevelSize = 9;
-constexpr uint8_t kReturningDwarf = 78;
 
 IEnemyBase* FindObject(uint64_t id)
 {
@@ -361,13 +360,16 @@ void HLK_Client::Dispatch(uint8_t id, const uint8_t* data, uint32_t size, uint64
         SendGlobalEvent(HashString("EquipWorker"), Arguments3<uint64_t, int32_t, int32_t>(dwarf, resource, slot));
         break;
     }
-    case kReturningDwarf:
+    case Id::kReturningDwarf:
         // The hosting machine's own dwarves are kept with its world; the copies its player file
         // holds would make them twice.
         if (IHLK_ClientWorld* world = IHLK_ClientHost::Get().GetWorld(); world && !HostSkips())
         {
+            HLK_ReturningDwarf dwarf;
+            if (!M::ReadReturningDwarf(data, size, dwarf))
+                return;
             QuietApply quiet;
-            world->CreateReturningDwarf(data, size);
+            world->CreateReturningDwarf(dwarf);
         }
         break;
     case kCreatureCheck:

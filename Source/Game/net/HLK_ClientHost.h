@@ -111,6 +111,30 @@ struct HLK_CreatureSpawn
     float y = 0.0f;
 };
 
+// Message 78 as read and checked: one of this player's own dwarves that the server kept while
+// the player was away. Its body values, the appearance record message 31 carries (copied as it
+// stands: the dwarf checks its resources), its gender, its finite point, its first three skills
+// (name hash and finite value) and its owner slot as sent.
+struct HLK_ReturningDwarf
+{
+    static constexpr uint32_t kSize = 205;
+    static constexpr size_t kAppearanceSize = 120;
+    static constexpr size_t kSkills = 3;
+    int32_t soulState = 0;
+    float health = 0.0f;
+    float maxHealth = 0.0f;
+    bool waiting = false;
+    int32_t deathNumber = 0;
+    int32_t age = 0;
+    std::array<uint8_t, kAppearanceSize> appearance{};
+    bool female = false;
+    float x = 0.0f;
+    float y = 0.0f;
+    std::array<uint32_t, kSkills> skillHashes{};
+    std::array<float, kSkills> skillValues{};
+    int32_t owner = 0;
+};
+
 // Message 34's creation as read and checked: the template's name hash, the owner slot, the
 // entity's network id, its finite point, its value (the block index it stands for, -1 none) and
 // its own state (bytes 33-82 of the message).
@@ -272,9 +296,9 @@ public:
     }
     // Message 78: one of this player's own dwarves, kept by the server while the player was away,
     // made anew here; false when none could be made.
-    virtual bool CreateReturningDwarf(const uint8_t* data, uint32_t size)
+    virtual bool CreateReturningDwarf(const HLK_ReturningDwarf& dwarf)
     {
-        (void)data, (void)size;
+        (void)dwarf;
         return false;
     }
     // The local block-table index of a block-type name hash; -1 when unknown.

@@ -525,6 +525,36 @@ bool ReadEndStatistics(const uint8_t* data, uint32_t size, EndStatisticsMsg& out
     return true;
 }
 
+bool ReadReturningDwarf(const uint8_t* data, uint32_t size, HLK_ReturningDwarf& out)
+{
+    if (!Holds(data, size, HLK_MessageId::kReturningDwarf, HLK_ReturningDwarf::kSize) ||
+        size > NetMessages::kLongestMessage)
+        return false;
+    HLK_ReturningDwarf dwarf;
+    dwarf.soulState = GetI32(data + 17);
+    dwarf.health = GetF32(data + 21);
+    dwarf.maxHealth = GetF32(data + 25);
+    dwarf.waiting = data[29] != 0;
+    dwarf.deathNumber = GetI32(data + 41);
+    dwarf.age = GetI32(data + 45);
+    std::copy(data + 49, data + 49 + HLK_ReturningDwarf::kAppearanceSize, dwarf.appearance.begin());
+    dwarf.female = data[165] == 1;
+    dwarf.x = GetF32(data + 169);
+    dwarf.y = GetF32(data + 173);
+    for (size_t i = 0; i < HLK_ReturningDwarf::kSkills; ++i)
+    {
+        dwarf.skillHashes[i] = GetU32(data + 177 + 4 * i);
+        dwarf.skillValues[i] = GetF32(data + 189 + 4 * i);
+    }
+    dwarf.owner = GetI32(data + 201);
+    for (float value : {dwarf.health, dwarf.maxHealth, dwarf.x, dwarf.y, dwarf.skillValues[0], dwarf.skillValues[1],
+                        dwarf.skillValues[2]})
+        if (!std::isfinite(value))
+            return false;
+    out = dwarf;
+    return true;
+}
+
 int32_t TruncatedTotal(float total)
 {
     constexpr float kLimit = 2147483520.0f; // the largest float below 2^31

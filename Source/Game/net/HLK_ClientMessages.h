@@ -17,6 +17,7 @@
 #include <vector>
 
 class IHLK_ClientWorld;
+struct HLK_ReturningDwarf;
 
 namespace HLK_ClientMessages
 {
@@ -203,6 +204,10 @@ struct EndStatisticsMsg
 };
 // Every total finite.
 bool ReadEndStatistics(const uint8_t* data, uint32_t size, EndStatisticsMsg& out);
+
+// Message 78: at least its 205 bytes (a longer one's tail carries nothing) and no longer than the
+// longest message; health, greatest health, the point and the three skill values finite.
+bool ReadReturningDwarf(const uint8_t* data, uint32_t size, HLK_ReturningDwarf& out);
 
 // A row's score: total 2 + 5 × total 6 + 10 × total 3 − 100 × total 0, each total truncated (and
 // held inside the int32 range).

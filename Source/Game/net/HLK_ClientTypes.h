@@ -108,6 +108,7 @@ constexpr uint8_t kClientState = 70;
 constexpr uint8_t kPlayerEvent = 71;
 constexpr uint8_t kServerClosed = 72;
 constexpr uint8_t kPlayerRecord = 73;
+constexpr uint8_t kReturningDwarf = 78;
 constexpr uint8_t kWorldComplete = 79;
 constexpr uint8_t kPingRequest = 90;
 constexpr uint8_t kPingTime = 91;

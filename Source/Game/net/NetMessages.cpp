@@ -281,6 +281,13 @@ ReceiveResult ReceiveLoop(Layer layer, const std::function<bool(uint64_t sender)
     return ReceiveLoopAs(Store::GetCurrentUser(), layer, expectedSender, dispatch, budget);
 }
 
+namespace
+{
+// The largest buffer a receive loop keeps for the thread's next one: a message of the table
+// fits it many times over.
+constexpr size_t kKeptBufferCapacity = 4096;
+} // namespace
+
 ReceiveResult ReceiveLoopAs(uint64_t self, Layer layer, const std::function<bool(uint64_t sender)>& expectedSender,
                             const Dispatcher& dispatch, int budget)
 {
@@ -289,7 +296,21 @@ ReceiveResult ReceiveLoopAs(uint64_t self, Layer layer, const std::function<bool
     if (!backend || self == 0)
         return result;
     uint32_t size = 0;
-    std::vector<uint8_t> packet;
+    // The buffer the last packet came in is kept for the thread's next loop, which gives it back
+    // to the store with its first take: a buffer dropped at each loop's end would leave the store
+    // one buffer short per loop, and a packet sent later would need a new one. A loop run while
+    // another is dispatching starts without it.
+    thread_local std::vector<uint8_t> t_kept;
+    std::vector<uint8_t> packet = std::move(t_kept);
+    struct KeepBuffer
+    {
+        std::vector<uint8_t>& buffer;
+        // A buffer of an outsized packet is not held on to.
+        ~KeepBuffer()
+        {
+            t_kept = buffer.capacity() <= kKeptBufferCapacity ? std::move(buffer) : std::vector<uint8_t>();
+        }
+    } keep{packet};
     while (backend->IsP2PPacketAvailable(self, size, 0))
     {
         if (result.read >= budget)

@@ -571,7 +571,12 @@ TEST_F(GameHlkServerHostTest, AReturningPlayersMachineMakesTheDwarvesItsFileKept
     ASSERT_NE(client, nullptr);
     const size_t before = jobs->GetWorkers().size();
     for (const hlkserver::Sent& m : dwarves)
-        EXPECT_TRUE(client->CreateReturningDwarf(m.bytes.data(), static_cast<uint32_t>(m.bytes.size())));
+    {
+        HLK_ReturningDwarf read;
+        ASSERT_TRUE(
+            HLK_ClientMessages::ReadReturningDwarf(m.bytes.data(), static_cast<uint32_t>(m.bytes.size()), read));
+        EXPECT_TRUE(client->CreateReturningDwarf(read));
+    }
     ASSERT_EQ(jobs->GetWorkers().size(), before + kept.size());
     for (size_t i = 0; i < kept.size(); ++i)
     {
@@ -598,16 +603,17 @@ TEST_F(GameHlkServerHostTest, AReturningPlayersMachineMakesTheDwarvesItsFileKept
         EXPECT_EQ(made->GetOwnerPlayerIndex(), 0);
     }
 
-    // A message whose values are not numbers, or that is cut short, makes no dwarf.
+    // A message whose values are not numbers, or that is cut short, is refused by its reader.
     const float nan = std::numeric_limits<float>::quiet_NaN();
+    HLK_ReturningDwarf refused;
     for (size_t at : {size_t{21}, size_t{169}, size_t{193}})
     {
         std::vector<uint8_t> bad = dwarves[0].bytes;
         NetMessages::PutF32(bad.data() + at, nan);
-        EXPECT_FALSE(client->CreateReturningDwarf(bad.data(), static_cast<uint32_t>(bad.size()))) << at;
+        EXPECT_FALSE(HLK_ClientMessages::ReadReturningDwarf(bad.data(), static_cast<uint32_t>(bad.size()), refused))
+            << at;
     }
-    EXPECT_FALSE(client->CreateReturningDwarf(dwarves[0].bytes.data(), 204));
-    EXPECT_EQ(jobs->GetWorkers().size(), before + kept.size());
+    EXPECT_FALSE(HLK_ClientMessages::ReadReturningDwarf(dwarves[0].bytes.data(), 204, refused));
 }
 
 TEST_F(GameHlkServerHostTest, TheCreaturesALeavingPlayerRanAreRunHere)
@@ -909,8 +915,9 @@ TEST_F(GameHlkServerHostTest, AReturningPlayersDwarfIsMadeQuietlyAndTellsTheOthe
     const size_t before = jobs->GetWorkers().size();
     // Applied as the client applies message 78: with sending switched off.
     PushNetworkSendSwitch();
-    const bool created =
-        IHLK_ClientHost::Get().GetWorld()->CreateReturningDwarf(m.data(), static_cast<uint32_t>(m.size()));
+    HLK_ReturningDwarf read;
+    ASSERT_TRUE(HLK_ClientMessages::ReadReturningDwarf(m.data(), static_cast<uint32_t>(m.size()), read));
+    const bool created = IHLK_ClientHost::Get().GetWorld()->CreateReturningDwarf(read);
     PopNetworkSendSwitch();
     ASSERT_TRUE(created);
     ASSERT_EQ(jobs->GetWorkers().size(), before + 1);

@@ -16,6 +16,8 @@
 #include "core/Container.h"
 #include "core/GlobalEvents.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -1058,11 +1060,94 @@ TEST_F(HlkClientTest, AReturningPlayersDwarvesAreMadeOnItsMachineButNotOnTheHost
     m_client->SetLocalServer(false);
     FromServer(dwarf);
     ASSERT_EQ(m_world.returningDwarves.size(), 1u);
-    EXPECT_EQ(m_world.returningDwarves[0], dwarf);
-    // A short one never reaches the world.
-    dwarf.pop_back();
-    FromServer(dwarf);
+    EXPECT_EQ(m_world.returningDwarves[0].owner, 2);
+    // A short one, or one whose health is not a number, never reaches the world.
+    std::vector<uint8_t> cut(dwarf.begin(), dwarf.end() - 1);
+    FromServer(cut);
+    std::vector<uint8_t> notANumber = dwarf;
+    NetMessages::PutF32(notANumber.data() + 21, std::numeric_limits<float>::quiet_NaN());
+    FromServer(notANumber);
     EXPECT_EQ(m_world.returningDwarves.size(), 1u);
+}
+
+namespace
+{
+// Message 78's layout, filled with distinct values in every field the client reads.
+std::vector<uint8_t> ReturningDwarfMessage()
+{
+    std::vector<uint8_t> m = Msg(78, 205);
+    Put32(m, 17, 3);
+    NetMessages::PutF32(m.data() + 21, 27.5f);
+    NetMessages::PutF32(m.data() + 25, 40.0f);
+    m[29] = 1;
+    Put32(m, 41, 4);
+    Put32(m, 45, 61);
+    for (size_t i = 0; i < HLK_ReturningDwarf::kAppearanceSize; ++i)
+        m[49 + i] = static_cast<uint8_t>(i + 1);
+    m[165] = 1;
+    NetMessages::PutF32(m.data() + 169, 70.0f);
+    NetMessages::PutF32(m.data() + 173, -55.0f);
+    for (uint32_t i = 0; i < HLK_ReturningDwarf::kSkills; ++i)
+    {
+        Put32(m, 177 + 4 * i, 0xABC0u + i);
+        NetMessages::PutF32(m.data() + 189 + 4 * i, 1.5f + static_cast<float>(i));
+    }
+    Put32(m, 201, 5);
+    return m;
+}
+} // namespace
+
+TEST(HlkClientMessagesTest, AReturningDwarfIsReadFromItsSlots)
+{
+    const std::vector<uint8_t> m = ReturningDwarfMessage();
+    HLK_ReturningDwarf dwarf;
+    ASSERT_TRUE(HLK_ClientMessages::ReadReturningDwarf(m.data(), static_cast<uint32_t>(m.size()), dwarf));
+    EXPECT_EQ(dwarf.soulState, 3);
+    EXPECT_FLOAT_EQ(dwarf.health, 27.5f);
+    EXPECT_FLOAT_EQ(dwarf.maxHealth, 40.0f);
+    EXPECT_TRUE(dwarf.waiting);
+    EXPECT_EQ(dwarf.deathNumber, 4);
+    EXPECT_EQ(dwarf.age, 61);
+    EXPECT_TRUE(std::equal(dwarf.appearance.begin(), dwarf.appearance.end(), m.begin() + 49));
+    EXPECT_TRUE(dwarf.female);
+    EXPECT_FLOAT_EQ(dwarf.x, 70.0f);
+    EXPECT_FLOAT_EQ(dwarf.y, -55.0f);
+    EXPECT_EQ(dwarf.skillHashes, (std::array<uint32_t, 3>{0xABC0u, 0xABC1u, 0xABC2u}));
+    EXPECT_EQ(dwarf.skillValues, (std::array<float, 3>{1.5f, 2.5f, 3.5f}));
+    EXPECT_EQ(dwarf.owner, 5);
+}
+
+TEST(HlkClientMessagesTest, AReturningDwarfCutOversizedOrNotANumberIsRefused)
+{
+    const std::vector<uint8_t> good = ReturningDwarfMessage();
+    const auto reads = [](const std::vector<uint8_t>& m) {
+        HLK_ReturningDwarf dwarf;
+        dwarf.owner = -7;
+        const bool read = HLK_ClientMessages::ReadReturningDwarf(m.data(), static_cast<uint32_t>(m.size()), dwarf);
+        // A refused message leaves the record as it was.
+        EXPECT_TRUE(read || dwarf.owner == -7);
+        return read;
+    };
+    std::vector<uint8_t> withTail = good;
+    withTail.resize(NetMessages::kLongestMessage, 0xEE);
+    std::vector<uint8_t> oversized = good;
+    oversized.resize(NetMessages::kLongestMessage + 1);
+    std::vector<uint8_t> otherId = good;
+    otherId[0] = 31;
+    EXPECT_TRUE(reads(withTail)) << "a longer message's tail carries nothing";
+    EXPECT_FALSE(reads(std::vector<uint8_t>(good.begin(), good.end() - 1))) << "cut";
+    EXPECT_FALSE(reads(std::vector<uint8_t>(good.begin(), good.begin() + 1))) << "only its id";
+    EXPECT_FALSE(reads(oversized)) << "longer than any message";
+    EXPECT_FALSE(reads(otherId));
+    HLK_ReturningDwarf none;
+    EXPECT_FALSE(HLK_ClientMessages::ReadReturningDwarf(nullptr, HLK_ReturningDwarf::kSize, none));
+    for (size_t at : {21, 25, 169, 173, 189, 193, 197})
+        for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
+        {
+            std::vector<uint8_t> m = good;
+            NetMessages::PutF32(m.data() + at, bad);
+            EXPECT_FALSE(reads(m)) << "byte " << at;
+        }
 }
 
 TEST_F(HlkClientTest, WaterSurfacePeerCellsLevelUpsAndBlockInstances)

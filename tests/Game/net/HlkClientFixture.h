@@ -202,9 +202,9 @@ public:
         dwarfSpawns.push_back({female, colour, start, id});
         return makeCreature ? makeCreature() : nullptr;
     }
-    bool CreateReturningDwarf(const uint8_t* data, uint32_t size) override
+    bool CreateReturningDwarf(const HLK_ReturningDwarf& dwarf) override
     {
-        returningDwarves.emplace_back(data, data + size);
+        returningDwarves.push_back(dwarf);
         return true;
     }
 
@@ -300,7 +300,7 @@ public:
         bool operator==(const DwarfSpawn&) const = default;
     };
     std::vector<DwarfSpawn> dwarfSpawns;
-    std::vector<std::vector<uint8_t>> returningDwarves;
+    std::vector<HLK_ReturningDwarf> returningDwarves;
     // Makes the object a creation answers with (none: nothing is made).
     std::function<IEnemyBase*()> makeCreature;
 };

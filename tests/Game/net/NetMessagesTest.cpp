@@ -191,6 +191,28 @@ TEST_F(NetMessagesTest, AFloodIsReadOverSeveralFrames)
     EXPECT_EQ(seen.size(), 25u);
 }
 
+// The buffer a loop's last packet came in goes back to the store with the next loop's first
+// take, so that frame after frame of sends and loops reuses the same few buffers.
+TEST_F(NetMessagesTest, TheLastPacketsBufferServesALaterPacket)
+{
+    const Store::UserId peer = m_peer;
+    const auto receiveOne = [peer]() {
+        const uint8_t* at = nullptr;
+        NetMessages::ReceiveLoop(
+            Layer::Current, [peer](uint64_t sender) { return sender == peer; },
+            [&at](uint8_t, const uint8_t* data, uint32_t, uint64_t) { at = data; });
+        return at;
+    };
+    Deliver(m_peer, {17, 1});
+    const uint8_t* first = receiveOne();
+    ASSERT_NE(first, nullptr);
+    Deliver(m_peer, {17, 2});
+    const uint8_t* second = receiveOne();
+    EXPECT_NE(second, first);
+    Deliver(m_peer, {17, 3});
+    EXPECT_EQ(receiveOne(), first) << "the first loop's buffer was dropped at its end";
+}
+
 TEST_F(NetMessagesTest, AFailedReadEndsTheFrameAndThePacketWaits)
 {
     // A backend whose read fails: the loop stops at once and the packet stays for the next frame.
