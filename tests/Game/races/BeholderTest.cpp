@@ -597,3 +597,19 @@ TEST_F(BeholderWaveTest, AWaveBeholderFliesFromWhereItCameOutAlongItsPathToItsGo
     EXPECT_LT(frames, 900) << "it arrives";
     EXPECT_EQ(beholder->GetCell(), vec2i(20, 10));
 }
+
+TEST_F(BeholderWaveTest, AtItsGoalAWaveBeholderSearchesFromThereToItselfAndFliesOnAtOnce)
+{
+    // Its one goal is the cell it is at: it is chosen again, and the search from the goal to
+    // itself ends at once as reached, so the beholder goes on flying where it is and waits for
+    // no search.
+    Crate(vec2i(8, 10));
+    Beholder* beholder = WaveBeholder(vec2i(8, 10));
+    beholder->ChooseWaveGoal();
+    EXPECT_EQ(beholder->GetActivity(), Beholder::kActivityWalkTo);
+    EXPECT_EQ(beholder->GetState(), Beholder::kStateWaitingForPath);
+    FinishSearch(*beholder);
+    EXPECT_EQ(beholder->FindRequest(beholder), nullptr);
+    EXPECT_EQ(beholder->GetState(), Beholder::kStateWalking);
+    EXPECT_TRUE(beholder->GetUnreachable().empty()) << "its goal is never taken for unreachable";
+}
