@@ -15,8 +15,9 @@
 // the patrol search of their own), 20 black fluffies on the floor and the fluffies' spawner hook
 // (a search every 5 s, at its limit of 20 so nothing is searched), with no dwarf to hunt. The
 // figure is the time of one frame; the allocations counter shows what a frame allocates after the
-// warm-up (a beholder's patrol search whose nodes outgrow the ones it keeps, the banshees' task
-// lists growing).
+// warm-up: the banshees' task queues taking a new block as they run on (a queue's blocks are
+// handed back and taken again as its tasks come and go), now and then a beholder's kept patrol
+// search taking room for a wider search than before.
 //   build/release/bench/bench_BeetleBroodBench
 #include "Source/Game/ai/PathSearchBudget.h"
 #include "Source/Game/combat/EnemyManager.h"
@@ -65,6 +66,10 @@ constexpr float kFrame = 1.0f / 60.0f;
 // lists, path nodes and task storage have reached their size, so the counted frames show the
 // steady state.
 constexpr int kWarmFrames = 2400;
+// The night creatures' warm-up is two minutes: a patrol search reaches every cell on its side, and
+// twenty of them share the frame's search steps, so each beholder has searched both its sides a
+// few times (and its kept search holds the nodes of both) only after a minute or more.
+constexpr int kNightWarmFrames = 7200;
 
 class BroodDefinitions : public IXmlDataSource
 {
@@ -248,7 +253,7 @@ void BM_NightCreaturesFrame(benchmark::State& state)
     for (int i = 0; i < kFluffies; ++i)
         monsters->CreateCreature(String(BlackFluffy::kKind), vec2i(12 + i * 23, kFloorRow - 1), false, nullptr);
     objects->FlushPending();
-    for (int frame = 0; frame < kWarmFrames; ++frame)
+    for (int frame = 0; frame < kNightWarmFrames; ++frame)
     {
         PathSearchBudget::Reset();
         monsters->Update(kFrame);

@@ -80,9 +80,17 @@ void FlyPathBehaviour::AdvanceAlongPath()
                           (static_cast<float>(points[i]->y) + 0.5f) * size);
         if (std::fabs(point.x - centre.x) > half || std::fabs(point.y - centre.y) > half)
             continue;
-        // The point it is at: the next one becomes current, or the last stays current.
-        const size_t next = i + 1 < points.size() ? i + 1 : i;
-        m_monster->SetPathIndex(static_cast<int32_t>(next));
+        // The point it is at: the next one becomes current, and the point current until now
+        // counts a visit; at the last point that one stays current.
+        if (i + 1 < points.size())
+        {
+            const int32_t current = m_monster->GetPathIndex();
+            if (current >= 0 && static_cast<size_t>(current) < points.size())
+                ++points[static_cast<size_t>(current)]->visits;
+            m_monster->SetPathIndex(static_cast<int32_t>(i + 1));
+        }
+        else
+            m_monster->SetPathIndex(static_cast<int32_t>(i));
         return;
     }
     // Between points (as at the start, where it hangs below its flight height) the point it

@@ -311,8 +311,16 @@ void Beholder::StartPatrol()
 {
     PathMan* paths = RenewPathMan();
     auto* container = new PathContainer();
-    paths->AddPath<PathBeholderWalk>(new PathBeholderWalk(this, container, m_direction), GetCell(), vec2i(0, 0),
-                                     PathContainer::kOnGoal, m_direction);
+    // A patrol search reaches every cell on its side, so a new one a second would keep a crowd's
+    // worth of nodes changing hands. The last one is made over instead when only the beholder
+    // holds it (and the creature base, as its last search): the same search from the start, on
+    // its own nodes.
+    const int32_t holders = 1 + (GetPathMaker() == m_patrolSearch.Get() ? 1 : 0);
+    if (m_patrolSearch && m_patrolSearch->GetRefCount() == holders)
+        m_patrolSearch->Restart(container, m_direction);
+    else
+        m_patrolSearch = new PathBeholderWalk(this, container, m_direction);
+    paths->AddPath<PathBeholderWalk>(m_patrolSearch.Get(), GetCell(), vec2i(0, 0), PathContainer::kOnGoal, m_direction);
     SetState(kStateWaitingForPath);
     m_thinkTimer = kPatrolPause;
     m_direction = static_cast<int8_t>(-m_direction);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Source/Game/creatures/Monster.h"
+#include "Source/Game/races/PathBeholderWalk.h"
 #include "core/Vec2.h"
 
 #include <cstdint>
@@ -105,8 +106,11 @@ public:
     IEnemyBase* FindShotTarget() const;
     // The fireball from the bone (or the front of the body) to the target.
     void ReleaseFireball();
-    // Queues a patrol flight to the current side and turns the side.
+    // Queues a patrol flight to the current side and turns the side. The patrol search is kept
+    // and made over for the next flight, so that its nodes serve every later patrol.
     void StartPatrol();
+    // The kept patrol search (null before the first patrol).
+    const PathBeholderWalk* GetPatrolSearch() const { return m_patrolSearch.Get(); }
     // A walk away of a random distance between the bounds to the walk side, with the beholder's
     // own search; the side turns for the next one. False, with nothing changed, while the walk
     // cool-down runs and force is false.
@@ -163,4 +167,5 @@ private:
     String m_fireballBone;
     float m_shotTimer = kFirstShotDelay;
     bool m_shooting = false;
+    Ref<PathBeholderWalk> m_patrolSearch;
 };

@@ -11,6 +11,14 @@ PathBeholderWalk::PathBeholderWalk(AI* owner, PathContainer* container, int32_t 
 {
 }
 
+void PathBeholderWalk::Restart(PathContainer* container, int32_t side)
+{
+    Renew(container);
+    // The one pass of a monsters' search, as the constructor sets it.
+    SetPasses(1, 1);
+    m_side = side;
+}
+
 int32_t PathBeholderWalk::Heuristic(PathPoint* node, PathPoint* goal)
 {
     (void)goal;

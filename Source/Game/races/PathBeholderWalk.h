@@ -18,6 +18,8 @@ public:
     bool AcceptCell(const vec2i& cell, const vec2i& from) override;
 
     int32_t GetSide() const { return m_side; }
+    // Makes the search what a new one filling the container for the side would be.
+    void Restart(PathContainer* container, int32_t side);
 
 private:
     AI* m_walker = nullptr;

@@ -1,12 +1,14 @@
 // The configurable move tests of data-driven mobs and the flying path agent.
 #include "Source/Game/ai/AI.h"
 #include "Source/Game/ai/FlyPathBehaviour.h"
+#include "Source/Game/ai/PathContainer.h"
 #include "Source/Game/ai/PathfindingBehaviour.h"
 #include "tests/Game/world/GridTable.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -156,6 +158,44 @@ TEST_F(PathAgentsTest, BetweenItsPathPointsTheFlyerKeepsFlyingToTheCurrentOne)
         monster.SetExactPosition(c.at);
         agent->AdvanceAlongPath();
         EXPECT_EQ(monster.GetPathIndex(), c.index);
+    }
+}
+
+TEST_F(PathAgentsTest, EachAdvanceCountsAVisitOfThePointThatWasCurrent)
+{
+    Paint({"......", "......", "......"});
+    AI monster(String("flyer"), &world);
+    monster.SetGravity(false);
+    monster.SetCell(1, 1);
+    auto* agent = Attach<FlyPathBehaviour>(monster, "");
+    monster.SetPath({vec2i(1, 1), vec2i(2, 1), vec2i(3, 1), vec2i(4, 1)}, vec2i(4, 1), AI::kArriveOnGoal, true);
+    monster.SetPathIndex(1);
+    const float size = static_cast<float>(world.GetCellSize());
+    const auto visits = [&monster] {
+        std::vector<int> counts;
+        for (const Ref<PathPoint>& point : monster.GetPath()->GetPoints())
+            counts.push_back(point->visits);
+        return counts;
+    };
+    const struct
+    {
+        const char* what;
+        vec2f at;
+        int32_t index;
+        std::vector<int> visits;
+    } cases[] = {
+        {"over the second point: the one current until now is visited", {2.5f * size, 1.5f * size}, 2, {0, 1, 0, 0}},
+        {"still there: the next one counts a visit and stays current", {2.5f * size, 1.5f * size}, 2, {0, 1, 1, 0}},
+        {"between points: no visit", {3.0f * size, 1.5f * size}, 2, {0, 1, 1, 0}},
+        {"over the goal: it becomes current without a visit", {4.5f * size, 1.5f * size}, 3, {0, 1, 1, 0}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        monster.SetExactPosition(c.at);
+        agent->AdvanceAlongPath();
+        EXPECT_EQ(monster.GetPathIndex(), c.index);
+        EXPECT_EQ(visits(), c.visits);
     }
 }
 } // namespace

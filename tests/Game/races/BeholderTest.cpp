@@ -294,6 +294,80 @@ TEST_F(BeholderTest, ItsSearchesAdmitCellsOnTheirSideOnly)
 
 namespace
 {
+// The cells of a path's points.
+std::vector<vec2i> PathCells(const PathContainer* path)
+{
+    std::vector<vec2i> cells;
+    if (path)
+        for (const Ref<PathPoint>& point : path->GetPoints())
+            cells.push_back(point->Cell());
+    return cells;
+}
+
+// Runs the beholder's frames until its patrol search has ended (at most ten seconds).
+void FinishPatrolSearch(Beholder& beholder)
+{
+    for (int frame = 0; frame < 300 && beholder.GetState() == Beholder::kStateWaitingForPath; ++frame)
+    {
+        PathSearchBudget::Reset();
+        beholder.Update(1.0f / 30.0f);
+    }
+}
+} // namespace
+
+TEST_F(BeholderTest, EveryPatrolFlightSearchesAgainWithTheSameSearchAndFindsWhatANewOneWould)
+{
+    // A cave (below the horizon only cave cells are a beholder's to stand in) with a rock pillar
+    // to the right, so that the patrol's path has a shape of its own.
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 24; ++x)
+            world.GetCell(x, y)->flags |= Beholder::kCaveCellFlag;
+    for (int x = 0; x < 24; ++x)
+        world.GetCell(x, 11)->front = Index("rock");
+    for (int y = 8; y < 11; ++y)
+        world.GetCell(14, y)->front = Index("rock");
+    Beholder* beholder = MakeBeholder(vec2i(10, 10));
+    beholder->SetDormant(false);
+    // Its first idle at creation runs out, and no patrol of its own starts meanwhile.
+    beholder->SetThinkTimer(100.0f);
+    for (int frame = 0; frame < 90 && beholder->GetState() != Beholder::kStateStanding; ++frame)
+        beholder->Update(1.0f / 30.0f);
+    ASSERT_EQ(beholder->GetState(), Beholder::kStateStanding);
+    const int8_t side = beholder->GetDirection();
+    std::vector<std::vector<vec2i>> paths;
+    const PathBeholderWalk* first = nullptr;
+    for (int flight = 0; flight < 3; ++flight)
+    {
+        SCOPED_TRACE(flight);
+        beholder->StartPatrol();
+        if (!first)
+            first = beholder->GetPatrolSearch();
+        ASSERT_NE(first, nullptr);
+        // The one search serves every flight: its nodes are not handed on and made anew each time.
+        EXPECT_EQ(beholder->GetPatrolSearch(), first);
+        EXPECT_EQ(beholder->GetPatrolSearch()->GetSide(), flight % 2 == 0 ? side : -side);
+        EXPECT_EQ(beholder->GetPatrolSearch()->GetMaxPasses(), 1) << "the monsters' one pass";
+        FinishPatrolSearch(*beholder);
+        EXPECT_EQ(beholder->GetPathMaker(), first);
+        paths.push_back(PathCells(beholder->GetPath()));
+        ASSERT_FALSE(paths.back().empty());
+        // What a new search of the side finds from the same cell.
+        Ref<PathContainer> fresh(new PathContainer());
+        Ref<PathBeholderWalk> search(new PathBeholderWalk(beholder, fresh.Get(), flight % 2 == 0 ? side : -side));
+        bool done = false;
+        for (int slice = 0; slice < 1000 && !done; ++slice)
+        {
+            PathSearchBudget::Reset();
+            search->Process(done, 100, beholder->GetCell());
+        }
+        EXPECT_EQ(paths.back(), PathCells(fresh.Get()));
+    }
+    EXPECT_EQ(paths[0], paths[2]) << "the same side from the same cell";
+    EXPECT_NE(paths[0], paths[1]) << "the other side";
+}
+
+namespace
+{
 // A cave with a floor: the wave beholder's march between placed crates.
 class BeholderWaveTest : public BeholderTest
 {
@@ -522,4 +596,20 @@ TEST_F(BeholderWaveTest, AWaveBeholderFliesFromWhereItCameOutAlongItsPathToItsGo
     }
     EXPECT_LT(frames, 900) << "it arrives";
     EXPECT_EQ(beholder->GetCell(), vec2i(20, 10));
+}
+
+TEST_F(BeholderWaveTest, AtItsGoalAWaveBeholderSearchesFromThereToItselfAndFliesOnAtOnce)
+{
+    // Its one goal is the cell it is at: it is chosen again, and the search from the goal to
+    // itself ends at once as reached, so the beholder goes on flying where it is and waits for
+    // no search.
+    Crate(vec2i(8, 10));
+    Beholder* beholder = WaveBeholder(vec2i(8, 10));
+    beholder->ChooseWaveGoal();
+    EXPECT_EQ(beholder->GetActivity(), Beholder::kActivityWalkTo);
+    EXPECT_EQ(beholder->GetState(), Beholder::kStateWaitingForPath);
+    FinishSearch(*beholder);
+    EXPECT_EQ(beholder->FindRequest(beholder), nullptr);
+    EXPECT_EQ(beholder->GetState(), Beholder::kStateWalking);
+    EXPECT_TRUE(beholder->GetUnreachable().empty()) << "its goal is never taken for unreachable";
 }
