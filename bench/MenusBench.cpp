@@ -16,7 +16,8 @@
 // process.
 //   build/release/bench/bench_MenusBench
 // With QM_TRACE_ALLOCATIONS set, every allocation of a counted menu frame prints its back trace
-// (addr2line -f -C -e bench/bench_MenusBench <addresses> names them).
+// (addr2line -f -C -e bench/bench_MenusBench <addresses> names them), under a line that names the
+// menu frame and whether its update or its drawing made it.
 #include "Source/Game/app/Game.h"
 #include "Source/Game/app/QuarrymootApp.h"
 #include "Source/Game/hud/Dialog.h"
@@ -128,6 +129,8 @@ public:
     {
         const long long before = benchsupport::ThreadAllocationCount();
         t_tracing = m_trace && !m_clicked && m_menuFrames > kMenuSettleFrames;
+        if (t_tracing)
+            std::fprintf(stderr, "menu frame %d: draw\n", m_menuFrames);
         QuarrymootApp::Draw();
         t_tracing = false;
         Game* game = GetGame();
@@ -172,6 +175,8 @@ public:
     {
         const long long before = benchsupport::ThreadAllocationCount();
         t_tracing = m_trace && !m_clicked && m_menuFrames > kMenuSettleFrames;
+        if (t_tracing)
+            std::fprintf(stderr, "menu frame %d: update\n", m_menuFrames);
         QuarrymootApp::Update(dt);
         t_tracing = false;
         m_updateAllocations = benchsupport::ThreadAllocationCount() - before;
