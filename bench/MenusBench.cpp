@@ -4,10 +4,10 @@
 //                    a user folder that already holds a saved game (as a second start has);
 //   after_logo_ms    the same from the frame after the logos closed (they hold about five
 //                    seconds, or until a click or the space bar);
-//   menu_allocs      the most allocations of the main thread in one of the menu's frames once its
-//                    figures have come in (120 frames after its first), the update of the world
-//                    the menu stands over included; menu_draw_allocs the most of one frame's
-//                    drawing;
+//   menu_allocs      the most allocations of the main thread in one of 120 menu frames once its
+//                    figures have come in and the colony behind it has been founded (at least
+//                    120 frames and 30 seconds after its first), the update of the world the
+//                    menu stands over included; menu_draw_allocs the most of one frame's drawing;
 //   continue_ms      from the menu's "Play" (which continues the saved game) to the first frame of
 //                    play drawn after the load, the board's push before the load included;
 //   load_ms          from the last frame that drew the menu to that frame of play (the load).
@@ -16,7 +16,8 @@
 // process.
 //   build/release/bench/bench_MenusBench
 // With QM_TRACE_ALLOCATIONS set, every allocation of a counted menu frame prints its back trace
-// (addr2line -f -C -e bench/bench_MenusBench <addresses> names them).
+// (addr2line -f -C -e bench/bench_MenusBench <addresses> names them), under a line that names the
+// menu frame and whether its update or its drawing made it.
 #include "Source/Game/app/Game.h"
 #include "Source/Game/app/QuarrymootApp.h"
 #include "Source/Game/hud/Dialog.h"
@@ -50,9 +51,14 @@ using Clock = std::chrono::steady_clock;
 // Frames of the menu left out before its frames are counted (its figures come in), and counted.
 constexpr int kMenuSettleFrames = 120;
 constexpr int kMenuCountedFrames = 120;
+// The seconds of the world behind the menu left out as well: the saved colony has no dwarf yet,
+// and its first dwarves come through the warehouse's portal one after another over about twenty
+// seconds (each arrival makes a dwarf; the first also reads the skeletons of the dwarves, their
+// action icons and the parachute).
+constexpr float kMenuSettleSeconds = 30.0f;
 // Frames of play before the first process saves; the most frames any process runs.
 constexpr int kPlayFrames = 20;
-constexpr int kFrameLimit = 20000;
+constexpr int kFrameLimit = 200000;
 // The loading sequence's step that shows the logos.
 constexpr int32_t kLogoStep = -4;
 
@@ -127,7 +133,9 @@ public:
     void Draw() override
     {
         const long long before = benchsupport::ThreadAllocationCount();
-        t_tracing = m_trace && !m_clicked && m_menuFrames > kMenuSettleFrames;
+        t_tracing = m_trace && !m_clicked && Settled();
+        if (t_tracing)
+            std::fprintf(stderr, "menu frame %d: draw\n", m_menuFrames);
         QuarrymootApp::Draw();
         t_tracing = false;
         Game* game = GetGame();
@@ -159,8 +167,9 @@ public:
         }
         ++m_menuFrames;
         // The frame's allocations: its update (counted in Update) and its drawing.
-        if (m_menuFrames > kMenuSettleFrames)
+        if (Settled())
         {
+            ++m_countedFrames;
             const long long update = m_updateAllocations;
             const long long draw = benchsupport::ThreadAllocationCount() - before;
             menuAllocations = std::max(menuAllocations, update + draw);
@@ -171,7 +180,11 @@ public:
     void Update(float dt) override
     {
         const long long before = benchsupport::ThreadAllocationCount();
-        t_tracing = m_trace && !m_clicked && m_menuFrames > kMenuSettleFrames;
+        t_tracing = m_trace && !m_clicked && Settled();
+        if (t_tracing)
+            std::fprintf(stderr, "menu frame %d: update\n", m_menuFrames);
+        if (m_menuFrames > 0 && !m_clicked)
+            m_menuSeconds += dt;
         QuarrymootApp::Update(dt);
         t_tracing = false;
         m_updateAllocations = benchsupport::ThreadAllocationCount() - before;
@@ -189,7 +202,7 @@ public:
                 engine->RequestShutdown();
             return;
         }
-        if (!m_clicked && m_menuFrames >= kMenuSettleFrames + kMenuCountedFrames && MenuUp(*game))
+        if (!m_clicked && m_countedFrames >= kMenuCountedFrames && MenuUp(*game))
             ClickPlay(*game);
     }
 
@@ -202,6 +215,8 @@ public:
     bool done = false;
 
 private:
+    bool Settled() const { return m_menuFrames > kMenuSettleFrames && m_menuSeconds >= kMenuSettleSeconds; }
+
     // A release of the pointer over the menu's "Play" button, as the layout reports a click.
     void ClickPlay(Game& game)
     {
@@ -227,6 +242,9 @@ private:
     bool m_clicked = false;
     int m_frames = 0;
     int m_menuFrames = 0;
+    int m_countedFrames = 0;
+    // The time the world behind the menu has lived since the menu's first frame.
+    float m_menuSeconds = 0.0f;
     long long m_updateAllocations = 0;
     const bool m_trace = std::getenv("QM_TRACE_ALLOCATIONS") != nullptr;
 };

@@ -24,6 +24,8 @@ std::vector<NaturalResourceSpawner::Growing> s_growing;
 std::vector<CellPos> s_existing;
 std::vector<CellPos> s_ring;
 std::vector<NaturalResourceSpawner::Span> s_spans;
+// The spans of the ring being made; swapped with the caller's, so that both lists keep their room.
+std::vector<NaturalResourceSpawner::Span> s_nextSpans;
 
 // Resources keep below the horizon by this many rows and above it by this many more.
 constexpr int32_t kTopRowsBelowHorizon = 15;
@@ -89,7 +91,8 @@ void NaturalResourceSpawner::RingCells(const CellPos& centre, int32_t r, int32_t
         out.push_back(centre);
         return;
     }
-    std::vector<Span> next;
+    std::vector<Span>& next = s_nextSpans;
+    next.clear();
     int32_t previous = -1;
     const auto emit = [&](int32_t v, int32_t o) {
         out.push_back(CellPos{v, centre.y + o});

@@ -70,8 +70,14 @@ int32_t SpineButton::Play(const HashString& animation, int32_t loop, float delay
         m_started = 1;
         if (m_skeleton)
         {
+            // A single name (the usual case) is played as it stands, without a list made for it;
+            // a chain is cut into the button's kept list, taken out for the while so that a Play
+            // reached from the skeleton meanwhile cannot change it under the loop.
             std::vector<String> parts;
-            animation.Text().Split('|', parts);
+            parts.swap(m_chainParts);
+            parts.clear();
+            if (animation.Text().find('|') != String::npos)
+                animation.Text().Split('|', parts);
             if (parts.size() < 2)
                 m_skeleton->SetAnimationByName(animation.Text(), loop != 0);
             else
@@ -80,6 +86,7 @@ int32_t SpineButton::Play(const HashString& animation, int32_t loop, float delay
                 for (size_t i = 1; i < parts.size(); ++i)
                     m_skeleton->AddAnimationByName(parts[i], i + 1 == parts.size());
             }
+            parts.swap(m_chainParts);
         }
     }
     else

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class engLayoutObject;
 class IContainer;
@@ -79,4 +80,6 @@ private:
     HashString m_pending;
     uint8_t m_loop = 0;
     uint8_t m_started = 0;
+    // The names of the last chain played, kept so that playing chains again needs no new list.
+    std::vector<String> m_chainParts;
 };

@@ -2,9 +2,11 @@
 // objects, and in a networked game the other players' views.
 #pragma once
 
+#include "core/BlockPool.h"
 #include "core/Singleton.h"
 #include "core/Vec2.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -15,6 +17,12 @@ class IRenderWorld;
 class Frustum : public IInstance<Frustum>
 {
 public:
+    // A test made on the stack takes the current instance's place and ends it, so the next
+    // Instance() makes one again (behind the menus every frame): the instances keep their storage.
+    static constexpr size_t kKeptBlocks = 2;
+    static void* operator new(size_t size) { return BlockPool<Frustum, kKeptBlocks>::Take(size); }
+    static void operator delete(void* block, size_t size) { BlockPool<Frustum, kKeptBlocks>::Give(block, size); }
+
     // One player's view in a networked game: its owner, its centre and its size in world units.
     struct PlayerView
     {

@@ -12,6 +12,17 @@ namespace Skel
 AnimationState::AnimationState(std::shared_ptr<AnimationStateData> data) : m_data(std::move(data))
 {
     m_events.reserve(16);
+    // Entries for a track's current animation, the one it fades from, the one that replaces it
+    // and one queued after it are made with the state, so that the first changes of animation
+    // in play do not make them.
+    m_tracks.reserve(1);
+    m_entries.reserve(kEntriesMadeAhead);
+    m_freeEntries.reserve(kEntriesMadeAhead);
+    for (size_t i = 0; i < kEntriesMadeAhead; ++i)
+    {
+        m_entries.push_back(std::make_unique<TrackEntry>());
+        m_freeEntries.push_back(m_entries.back().get());
+    }
 }
 
 AnimationState::~AnimationState() = default;
@@ -23,6 +34,9 @@ TrackEntry* AnimationState::NewEntry(const Animation* animation, bool loop)
     {
         m_entries.push_back(std::make_unique<TrackEntry>());
         entry = m_entries.back().get();
+        // Every entry can be free at once: the free list has room for them all, so that giving
+        // one back never makes it grow.
+        m_freeEntries.reserve(m_entries.capacity());
     }
     else
     {

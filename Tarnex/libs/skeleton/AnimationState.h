@@ -3,6 +3,7 @@
 // nothing once the state has warmed up.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -79,6 +80,9 @@ public:
     void* owner = nullptr;
 
 private:
+    // Entries made with the state, before any is asked for.
+    static constexpr size_t kEntriesMadeAhead = 4;
+
     TrackEntry* NewEntry(const Animation* animation, bool loop);
     void FreeEntry(TrackEntry* entry);
     void FreeQueue(TrackEntry* first);

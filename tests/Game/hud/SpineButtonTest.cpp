@@ -17,8 +17,39 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <pthread.h>
 #include <string>
 #include <vector>
+
+namespace
+{
+// Counts the allocations of the counting thread while counting is on.
+std::atomic<bool> g_countAllocations{false};
+std::atomic<int> g_allocations{0};
+pthread_t g_countingThread{};
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    if (g_countAllocations.load(std::memory_order_relaxed) && pthread_equal(pthread_self(), g_countingThread))
+        g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+// The library's temporary buffers take the no-throw form: it must come from the same heap.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    if (g_countAllocations.load(std::memory_order_relaxed) && pthread_equal(pthread_self(), g_countingThread))
+        g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size ? size : 1);
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace
 {
@@ -118,6 +149,30 @@ TEST_F(SpineButtonTest, AChainPlaysItsAnimationsInTurnTheLastLooping)
     }
     EXPECT_EQ(played, (std::vector<std::string>{"attack", "walk", "idle"}));
     EXPECT_TRUE(skeleton->IsLooping()) << "the last one queued loops";
+}
+
+// A menu's buttons play their animations again and again: once each has played, playing a name
+// or a chain again allocates nothing.
+TEST_F(SpineButtonTest, PlayingAgainOnceWarmAllocatesNothing)
+{
+    Ref<SpineButton> button = Button();
+    const HashString names[] = {HashString("idle"), HashString("walk"), HashString("attack|walk")};
+    const auto playAll = [&] {
+        for (const HashString& name : names)
+        {
+            button->Play(name, 1, 0.0f);
+            button->Update(0.1f);
+        }
+    };
+    playAll();
+    g_countingThread = pthread_self();
+    g_allocations = 0;
+    g_countAllocations = true;
+    playAll();
+    playAll();
+    g_countAllocations = false;
+    EXPECT_EQ(g_allocations.load(), 0);
+    EXPECT_EQ(Current(*skeleton), "attack");
 }
 
 TEST_F(SpineButtonTest, ADelayedPlayLeavesTheCurrentAnimationUntilItsTime)

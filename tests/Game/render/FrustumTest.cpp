@@ -4,6 +4,7 @@
 #include "Source/Game/objects/GameObject.h"
 #include "Source/Game/render/Scale.h"
 #include "core/BBox.h"
+#include "core/BlockPool.h"
 #include "tests/Game/render/RenderTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -135,4 +136,20 @@ TEST_F(FrustumTest, WithoutAWorldNothingIsVisible)
     EXPECT_FALSE(none.IsCellVisible(vec2i(0, 0)));
     EXPECT_FALSE(none.IsRectVisible(Box(0, 0, 10, 10)));
     EXPECT_FALSE(none.IsPointInView(vec2f(10, 10), 0));
+}
+
+// A view test made in passing takes the instance's place and ends it; the instance made again
+// afterwards takes the storage of the one that ended instead of the heap's.
+TEST_F(FrustumTest, AnInstanceMadeAgainAfterAPassingTestTakesTheKeptStorage)
+{
+    using Kept = BlockPool<Frustum, Frustum::kKeptBlocks>;
+    Frustum::Instance();
+    const size_t before = Kept::KeptCount();
+    {
+        const Frustum passing;
+        EXPECT_FALSE(passing.IsPointVisible(vec2f(0, 0))) << "no world";
+    }
+    EXPECT_EQ(Kept::KeptCount(), before + 1);
+    ASSERT_NE(Frustum::Instance(), nullptr);
+    EXPECT_EQ(Kept::KeptCount(), before);
 }

@@ -9,8 +9,40 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <pthread.h>
+
 using namespace Skel;
 using SkelTest::ReadValid;
+
+namespace
+{
+// Counts the allocations of the counting thread while counting is on.
+std::atomic<bool> g_countAllocations{false};
+std::atomic<int> g_allocations{0};
+pthread_t g_countingThread{};
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    if (g_countAllocations.load(std::memory_order_relaxed) && pthread_equal(pthread_self(), g_countingThread))
+        g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+// The library's temporary buffers take the no-throw form: it must come from the same heap.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    if (g_countAllocations.load(std::memory_order_relaxed) && pthread_equal(pthread_self(), g_countingThread))
+        g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size ? size : 1);
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace
 {
@@ -158,4 +190,36 @@ TEST_F(AnimationStateTest, MixesComeFromThePairOrTheDefault)
     EXPECT_FLOAT_EQ(state->SetAnimation(0, "one", true)->mixDuration, 0.1f);
     // A first entry on a track has nothing to mix from.
     EXPECT_FLOAT_EQ(state->SetAnimation(1, "three", true)->mixDuration, 0);
+}
+
+// A skeleton of a button or a creature changes its animation now and then: a state that has just
+// been made plays, cross-fades, queues and clears on one track without allocating, from its first
+// animation on.
+TEST_F(AnimationStateTest, PlayingOnOneTrackAllocatesNothing)
+{
+    stateData->defaultMix = 0.2f;
+    const Animation* one = data->FindAnimation("one");
+    const Animation* two = data->FindAnimation("two");
+    const Animation* three = data->FindAnimation("three");
+    ASSERT_TRUE(one && two && three);
+    g_countingThread = pthread_self();
+    g_allocations = 0;
+    g_countAllocations = true;
+    for (int round = 0; round < 3; ++round)
+    {
+        state->SetAnimation(0, one, true);
+        Step(0.1f);
+        // Replaced while it still fades from the one before.
+        state->SetAnimation(0, two, false);
+        state->AddAnimation(0, three, false, 0);
+        Step(0.1f);
+        state->SetAnimation(0, one, false);
+        Step(0.1f);
+        Step(3);
+        Step(1);
+        state->ClearTracks();
+    }
+    g_countAllocations = false;
+    EXPECT_EQ(g_allocations.load(), 0);
+    EXPECT_EQ(state->GetCurrent(0), nullptr);
 }
