@@ -240,6 +240,7 @@ void AIManager::ListJob(const Ref<CharTask>& job)
     // Brought up to date before the list grows, so that the job is added once.
     JobCellIndex& cells = TaskCells();
     job->listIndex = static_cast<uint32_t>(m_tasks.size());
+    ++m_jobListStamp;
     m_tasks.push_back(job);
     cells.Add(job.Get());
 }
@@ -249,6 +250,7 @@ void AIManager::UnlistJobAt(size_t index)
     if (index >= m_tasks.size())
         return;
     TaskCells().Remove(m_tasks[index].Get());
+    ++m_jobListStamp;
     if (index + 1 < m_tasks.size())
     {
         m_tasks[index] = m_tasks.back();

@@ -837,6 +837,16 @@ private:
     void RunAssignmentStep();
     // The candidate steps of one free dwarf.
     void CollectDwarfCandidates(ITaskWorker* dwarf, int32_t category, const std::vector<CellPos>& storages);
+    // The list positions of the jobs that were open to offers (active, not dropped, not a mark of
+    // a drag in progress) when they were last gathered: the pass's steps close jobs but open
+    // none, so each dwarf walks these instead of the whole list. A change that may open a job or
+    // change the list moves the list stamp, and the next walk reads the whole list from there.
+    void GatherOpenJobs();
+    template <class Visit>
+    void ForEachOfferedJob(bool everyJob, Visit&& visit);
+    std::vector<uint32_t> m_openJobs;
+    uint64_t m_jobListStamp = 0;
+    uint64_t m_openJobsStamp = ~0ull;
     // EvaluateJobCost with the portal cells and the dwarf's smallest distance to one of them (-1
     // without portals) given: the pass reads them once, not once for each of its jobs.
     bool EvaluateJobCost(ITaskWorker& dwarf, CharTask& job, const std::vector<CellPos>& collectPoints,
@@ -862,7 +872,7 @@ private:
     // position, except that an upper dig job takes the key and anchor of the dig job below it.
     // A sort entry is small, so that the sort moves little: the key (biased, so that unsigned
     // order is the signed one) and the build position, whose top bit marks an entry that took
-    // another's place; the anchors of those are kept with the dig entries.
+    // another's place; the anchors of those are kept by build position (m_entryAnchors).
     struct SortEntry
     {
         uint32_t key;
@@ -888,8 +898,10 @@ private:
     std::vector<SortEntry> m_sortEntries;
     std::vector<SortEntry> m_sortEntriesScratch;
     std::vector<DigEntry> m_digEntries;
-    // The moved entries' build positions and anchors, by build position.
-    std::vector<std::pair<uint32_t, uint32_t>> m_movedAnchors;
+    // The anchor of each moved entry, by build position (read only for entries marked moved),
+    // and the row of each candidate's cell, by build position: a tied run reads both in place.
+    std::vector<uint32_t> m_entryAnchors;
+    std::vector<int32_t> m_seedRows;
     std::vector<TieEntry> m_tieEntries;
     void OrderTiedRuns();
     // The settled rows of the sorted dig entries: a row and its first and end settled cell.

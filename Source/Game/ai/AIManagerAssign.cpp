@@ -273,6 +273,7 @@ void AIManager::AddCandidateSeed(ITaskWorker* dwarf, uint32_t source, int32_t ke
     const auto biased = static_cast<uint32_t>(Biased(key));
     m_candidateSeeds.push_back({dwarf, source, key});
     m_sortEntries.push_back({biased, index});
+    m_seedRows.push_back(cell.y);
     if (dig)
         m_digEntries.push_back({cell.y, cell.x, index, biased, index});
 }
@@ -435,6 +436,41 @@ void AIManager::CreateCraftingJobs()
     }
 }
 
+void AIManager::GatherOpenJobs()
+{
+    m_openJobs.clear();
+    for (size_t i = 0; i < m_tasks.size(); ++i)
+    {
+        const CharTask& job = *m_tasks[i];
+        if (job.active && !job.dropped && !job.newInSelection)
+            m_openJobs.push_back(static_cast<uint32_t>(i));
+    }
+    m_openJobsStamp = m_jobListStamp;
+}
+
+template <class Visit>
+void AIManager::ForEachOfferedJob(bool everyJob, Visit&& visit)
+{
+    // As a walk of the whole list would: the jobs listed when it starts, in list order.
+    const size_t end = m_tasks.size();
+    size_t next = 0;
+    if (!everyJob && m_openJobsStamp == m_jobListStamp)
+    {
+        for (const uint32_t position : m_openJobs)
+        {
+            if (m_openJobsStamp != m_jobListStamp || position >= m_tasks.size())
+                break;
+            next = static_cast<size_t>(position) + 1;
+            visit(*m_tasks[position]);
+        }
+        if (m_openJobsStamp == m_jobListStamp)
+            return;
+    }
+    // Something may have opened a job: the rest of the list, every job.
+    for (size_t i = next; i < end && i < m_tasks.size(); ++i)
+        visit(*m_tasks[i]);
+}
+
 void AIManager::CollectDwarfCandidates(ITaskWorker* dwarf, int32_t category, const std::vector<CellPos>& storages)
 {
     ITaskWorker& worker = *dwarf;
@@ -451,56 +487,54 @@ void AIManager::CollectDwarfCandidates(ITaskWorker* dwarf, int32_t category, con
         if (tally)
             ++(tally->*field);
     };
-    for (const Ref<CharTask>& task : m_tasks)
-    {
-        CharTask& job = *task;
+    // The debug log's tally counts the closed jobs too: it walks them all.
+    const bool everyJob = tally != nullptr;
+    ForEachOfferedJob(everyJob, [&](CharTask& job) {
         if (!IsEligible(job))
         {
             count(&IdleTally::notOpen);
-            continue;
+            return;
         }
         if (job.type != CharTask::kExtinguish && job.category != category)
         {
             count(&IdleTally::otherKind);
-            continue;
+            return;
         }
         if (!worker.CanTakeTask(&job))
         {
             count(&IdleTally::refused);
-            continue;
+            return;
         }
         if (!CheckSkillReservation(dwarf, &job))
         {
             count(&IdleTally::reserved);
-            continue;
+            return;
         }
         if (!EvaluateJobCost(worker, job, storages, m_portalCells, nearestPortal))
         {
             count(&IdleTally::noWay);
-            continue;
+            return;
         }
         if (job.category >= 0 && job.category < 9)
             largest[static_cast<size_t>(job.category)] = std::max(largest[static_cast<size_t>(job.category)], job.cost);
         m_chosenJobs.push_back(&job);
-    }
+    });
     if (reach > 0.0f)
-        for (const Ref<CharTask>& task : m_tasks)
-        {
-            CharTask& job = *task;
+        ForEachOfferedJob(everyJob, [&](CharTask& job) {
             if (!IsEligible(job) || job.category == category || job.category < 0 || job.category > 7 ||
                 !EvaluateJobCost(worker, job, storages, m_portalCells, nearestPortal))
-                continue;
+                return;
             const float gapCost = static_cast<float>(job.cost);
             const int32_t i = ReachingCategory(largest, weights, reach, job.category, gapCost);
             if (i < 0)
-                continue;
+                return;
             job.cost = static_cast<int32_t>(gapCost * 10.0f * (WeightOf(weights, i) - WeightOf(weights, job.category)));
             // Of the jobs of another category, only extinguish jobs can be chosen already.
             if (worker.CanTakeTask(&job) && CheckSkillReservation(dwarf, &job) &&
                 (job.type != CharTask::kExtinguish ||
                  std::find(m_chosenJobs.begin(), m_chosenJobs.end(), &job) == m_chosenJobs.end()))
                 m_chosenJobs.push_back(&job);
-        }
+        });
     ShuffleList(m_chosenJobs);
     ShuffleList(m_chosenJobs);
     if (tally)
@@ -813,6 +847,7 @@ void AIManager::CollectCandidates()
     m_candidateSeeds.clear();
     m_jobSeeds.clear();
     m_sortEntries.clear();
+    m_seedRows.clear();
     m_digEntries.clear();
     m_overflowBudget = kOverflowReturnBudget;
     World* world = CurrentWorld;
@@ -861,8 +896,12 @@ void AIManager::CollectCandidates()
     // The dwarves' tests put the jobs nobody reaches on hold, often many of one large group; the
     // steps below change no cell, so each group is walked once.
     const GroupWalkMemory::Scope keptWalks(m_groupWalks);
+    // Gathered for every pass: jobs open between passes as their holds run out.
+    GatherOpenJobs();
     for (ITaskWorker* dwarf : m_freeDwarves)
     {
+        if (m_openJobsStamp != m_jobListStamp)
+            GatherOpenJobs();
         const int32_t category = m_presets.PickCategory(m_presentCategories);
         if (category < 0)
         {

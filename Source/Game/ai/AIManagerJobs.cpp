@@ -316,6 +316,8 @@ void AIManager::ClearNewTaskMarks()
     for (size_t i = 0; i < m_tasks.size(); ++i)
     {
         Ref<CharTask> task = m_tasks[i];
+        if (task->IsNewMark())
+            ++m_jobListStamp;
         task->SetNewMark(false);
         if (!world || !task->Matches(CharTask::kDig))
             continue;
@@ -356,7 +358,10 @@ void AIManager::OnCellChanged(const CellPos& cell)
         if (task->Matches(CharTask::kDig) && !(world && OpenForGroup(*world, task->cell)))
             continue;
         if (!task->active)
+        {
             task->paths.clear();
+            ++m_jobListStamp;
+        }
         task->active = 1;
         if (task->groupWalk >= firstWalk)
             continue;
@@ -428,6 +433,7 @@ void AIManager::ClearAllTasks()
     for (size_t i = 0; i < m_taskWorkers.size(); ++i)
         m_taskWorkers[i]->AbortJob();
     m_tasks.clear();
+    ++m_jobListStamp;
     m_taskCells.Clear();
     CancelAllPathRequests();
 }

@@ -62,44 +62,58 @@ void AIManager::SortCandidates()
     thread_local std::vector<SettledCell> cells;
     cells.clear();
     m_digRows.clear();
-    // The least place of the settled cell (x, y); none when no entry stands there. Only the last
-    // two settled rows can be the one or two rows below the row being placed.
-    const auto leastAt = [&](int32_t y, int32_t x, uint64_t& least) {
+    // The settled cells of a row, as a range of `cells`; empty when the row holds no entry. Only
+    // the last two settled rows can be the one or two rows below the row being placed.
+    const auto settledRow = [&](int64_t y, size_t& from, size_t& to) {
+        from = to = 0;
         for (size_t r = m_digRows.size() > 2 ? m_digRows.size() - 2 : 0; r < m_digRows.size(); ++r)
-        {
-            if (m_digRows[r][0] != y)
-                continue;
-            const auto first = cells.begin() + m_digRows[r][1];
-            const auto last = cells.begin() + m_digRows[r][2];
-            const auto it =
-                std::lower_bound(first, last, x, [](const SettledCell& c, int32_t value) { return c.x < value; });
-            if (it != last && it->x == x)
-                least = std::min(least, it->least);
-            return;
-        }
+            if (m_digRows[r][0] == y)
+            {
+                from = static_cast<size_t>(m_digRows[r][1]);
+                to = static_cast<size_t>(m_digRows[r][2]);
+            }
     };
-    m_movedAnchors.clear();
+    // Grown once to the largest pass; only the moved entries' slots are written and read.
+    if (m_entryAnchors.size() < count)
+        m_entryAnchors.resize(count);
+    bool anyMoved = false;
     for (size_t first = 0; first < m_digEntries.size();)
     {
         const int32_t y = m_digEntries[first].y;
         size_t last = first;
         while (last < m_digEntries.size() && m_digEntries[last].y == y)
             ++last;
+        // The row's entries come by column, as the settled cells of each row lie: one cursor into
+        // the row below and one into the row two below walk forward with them, instead of a
+        // search of those rows for each entry.
+        size_t below = 0;
+        size_t belowEnd = 0;
+        size_t twoBelow = 0;
+        size_t twoBelowEnd = 0;
+        settledRow(static_cast<int64_t>(y) + 1, below, belowEnd);
+        settledRow(static_cast<int64_t>(y) + 2, twoBelow, twoBelowEnd);
         for (size_t n = first; n < last; ++n)
         {
             DigEntry& upper = m_digEntries[n];
             uint64_t own = place(upper);
-            // Taking the lower (key, anchor) takes the lower one's place.
-            leastAt(y + 1, upper.x - 1, own);
-            leastAt(y + 1, upper.x, own);
-            leastAt(y + 1, upper.x + 1, own);
-            leastAt(y + 2, upper.x, own);
+            const int64_t x = upper.x;
+            // Taking the lower (key, anchor) takes the lower one's place: the cells below-left,
+            // below and below-right, and the cell two below.
+            while (below < belowEnd && cells[below].x < x - 1)
+                ++below;
+            for (size_t c = below; c < belowEnd && cells[c].x <= x + 1; ++c)
+                own = std::min(own, cells[c].least);
+            while (twoBelow < twoBelowEnd && cells[twoBelow].x < x)
+                ++twoBelow;
+            if (twoBelow < twoBelowEnd && cells[twoBelow].x == x)
+                own = std::min(own, cells[twoBelow].least);
             upper.key = static_cast<uint32_t>(own >> 32);
             upper.anchor = static_cast<uint32_t>(own);
             if (upper.anchor != upper.index)
             {
                 m_sortEntries[upper.index] = {upper.key, upper.index | kMovedEntry};
-                m_movedAnchors.emplace_back(upper.index, upper.anchor);
+                m_entryAnchors[upper.index] = upper.anchor;
+                anyMoved = true;
             }
         }
         // The row is settled: its cells join, by column.
@@ -115,11 +129,10 @@ void AIManager::SortCandidates()
         m_digRows.push_back({y, rowStart, static_cast<int32_t>(cells.size())});
         first = last;
     }
-    std::sort(m_movedAnchors.begin(), m_movedAnchors.end());
     // By key, in build order within a key (the sort is stable); a run of one key with a moved
     // entry is then put in the order of (anchor, row, build position).
     RadixSortByKey32(m_sortEntries, m_sortEntriesScratch, [](const SortEntry& entry) { return entry.key; });
-    if (!m_movedAnchors.empty())
+    if (anyMoved)
         OrderTiedRuns();
     // Each candidate's full record is made once, in sorted order; the seeds are read in that
     // order, that is at random: the next ones are fetched ahead.
@@ -165,10 +178,6 @@ void AIManager::SortCandidates()
 void AIManager::OrderTiedRuns()
 {
     const size_t count = m_sortEntries.size();
-    const auto rowOf = [this](uint32_t index) {
-        const CandidateSeed& seed = m_candidateSeeds[index];
-        return seed.source & kJobSeed ? m_jobSeeds[seed.source & ~kJobSeed].cell.y : m_dropViews[seed.source].cell.y;
-    };
     for (size_t first = 0; first < count;)
     {
         const uint32_t key = m_sortEntries[first].key;
@@ -182,12 +191,8 @@ void AIManager::OrderTiedRuns()
             for (size_t n = first; n < last; ++n)
             {
                 const uint32_t index = m_sortEntries[n].index & ~kMovedEntry;
-                uint32_t anchor = index;
-                if (m_sortEntries[n].index & kMovedEntry)
-                    anchor = std::lower_bound(m_movedAnchors.begin(), m_movedAnchors.end(),
-                                              std::pair<uint32_t, uint32_t>{index, 0})
-                                 ->second;
-                m_tieEntries.push_back({anchor, rowOf(index), index});
+                const uint32_t anchor = (m_sortEntries[n].index & kMovedEntry) ? m_entryAnchors[index] : index;
+                m_tieEntries.push_back({anchor, m_seedRows[index], index});
             }
             std::sort(m_tieEntries.begin(), m_tieEntries.end(), [](const TieEntry& a, const TieEntry& b) {
                 if (a.anchor != b.anchor)

@@ -165,6 +165,36 @@ TEST_F(AIManagerAssignTest, OnlyFreeDwarvesGetCandidatesAndNoWeightMeansNoWork)
     }
 }
 
+TEST_F(AIManagerAssignTest, EachPassOffersTheJobsOpenAtItsStartWhateverOpenedOrClosedThemSince)
+{
+    // The job's state changes between passes as a hold's end, a drag or a hand-over changes it:
+    // straight in the job, with nothing else told.
+    struct Case
+    {
+        const char* what;
+        void (*change)(CharTask&);
+        bool offered;
+    };
+    const std::vector<Case> cases = {
+        {"held", [](CharTask& j) { j.SetActive(false); }, false},
+        {"its hold over", [](CharTask& j) { j.SetActive(true); }, true},
+        {"a mark of a drag in progress", [](CharTask& j) { j.SetNewMark(true); }, false},
+        {"the drag ended", [](CharTask& j) { j.SetNewMark(false); }, true},
+        {"dropped by a taken order", [](CharTask& j) { j.dropped = 1; }, false},
+        {"no longer dropped", [](CharTask& j) { j.dropped = 0; }, true},
+    };
+    // Each closing is seen by a pass before the opening that follows it.
+    Worker& dwarf = Dwarf(CellPos{3, 8});
+    CharTask* job = Job(CellPos{5, 9}, CharTask::kDig);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        c.change(*job);
+        manager->CollectCandidates();
+        EXPECT_EQ(CandidatesOf(dwarf), c.offered ? 1u : 0u);
+    }
+}
+
 TEST_F(AIManagerAssignTest, TheDrawnCategoryDecidesTheJobsButExtinguishAlwaysQualifies)
 {
     // Only digging has weight: the extinguish job comes along, the build job does not.
