@@ -32,6 +32,11 @@
 // under 5 ms at the 99th percentile, the drawing under 3 ms of CPU with no allocation in the steady
 // state. Its figure also stands only when, in the measured frames, the towers all stood, water
 // flowed ("water_frames": frames with moving water) and fire burned ("fire_frames").
+// "update_digest" sums up what the measured frames did (every dwarf's and creature's place, state
+// and health after each update, the world's cells at the end and the shared generator's next
+// draw, so that a different count of draws shows), "draw_digest" what they drew (every batch of
+// the engine's queue with its vertices, indices and texture); a faster frame keeps both (compare
+// them in the JSON output, which has all their digits).
 // One run per process, as the engine is made once per process: run each argument with its own
 // --benchmark_filter.
 #include "Source/Game/ai/AIManager.h"
@@ -39,14 +44,20 @@
 #include "Source/Game/ai/PathSearchBudget.h"
 #include "Source/Game/app/Game.h"
 #include "Source/Game/app/QuarrymootApp.h"
+#include "Source/Game/creatures/Creature.h"
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/environment/FireManager.h"
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/items/ItemEntity.h"
+#include "Source/Game/net/BaseIdentifierItem.h"
 #include "Source/Game/render/Scale.h"
 #include "Source/Game/world/LevelPrism.h"
 #include "Source/Game/world/World.h"
+#include "Source/Game/worldgen/LevelGenerator.h"
+#include "Tarnex/src/EngineGraphics.h"
+#include "Tarnex/src/EngineImpl.h"
+#include "Tarnex/src/Graphics/RenderQueue.h"
 #include "Tarnex/src/IEngine.h"
 #include "Tarnex/src/LinuxEngine.h"
 #include "bench/AllocationCount.h"
@@ -60,6 +71,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <execinfo.h>
 #include <filesystem>
@@ -129,6 +141,89 @@ std::vector<CellPos> CaveFloors(const World& world)
     return floors;
 }
 
+// A running FNV-1a digest of the values a frame leaves.
+struct Digest
+{
+    uint64_t h = 1469598103934665603ull;
+    void Mix(uint64_t v)
+    {
+        for (int i = 0; i < 8; ++i, v >>= 8)
+            h = (h ^ (v & 0xffu)) * 1099511628211ull;
+    }
+    void MixFloat(float f)
+    {
+        uint32_t bits = 0;
+        std::memcpy(&bits, &f, sizeof bits);
+        Mix(bits);
+    }
+    void MixBytes(const void* data, size_t size)
+    {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < size; ++i)
+            h = (h ^ bytes[i]) * 1099511628211ull;
+    }
+    // Small enough to stand whole in a double counter.
+    double Figure() const { return static_cast<double>(h % 1000000007ull); }
+};
+
+// The colony after an update: each dwarf's and creature's place, state and health.
+void DigestColony(Digest& digest)
+{
+    if (const AIManager* manager = AIManager::InstanceIfExists())
+    {
+        digest.Mix(manager->GetWorkers().size());
+        digest.Mix(manager->GetTasks().size());
+        for (const Worker* dwarf : manager->GetWorkers())
+        {
+            digest.MixFloat(dwarf->GetPosition().x);
+            digest.MixFloat(dwarf->GetPosition().y);
+            digest.Mix(static_cast<uint64_t>(dwarf->GetState()));
+            digest.MixFloat(dwarf->GetHealth());
+        }
+    }
+    if (const MonstersManager* monsters = MonstersManager::InstanceIfExists())
+    {
+        digest.Mix(monsters->GetCreatures().size());
+        for (const Creature* creature : monsters->GetCreatures())
+        {
+            digest.MixFloat(creature->GetPosition().x);
+            digest.MixFloat(creature->GetPosition().y);
+            digest.MixFloat(creature->GetHealth());
+        }
+    }
+}
+
+// The engine's queue as the frame's drawing left it. Textures are named by the order in which the
+// run first met them, as their addresses change from run to run.
+void DigestQueue(Digest& digest, std::vector<const Tarnex::ITexture*>& textures)
+{
+    auto* engine = dynamic_cast<Tarnex::EngineImpl*>(engGetEngine());
+    if (!engine)
+        return;
+    const Tarnex::RenderQueue& queue = engine->GetGraphics()->Queue();
+    for (const Tarnex::RenderBatch& batch : queue.Batches())
+    {
+        digest.Mix(static_cast<uint64_t>(batch.kind));
+        if (batch.kind != Tarnex::kBatchDraw)
+        {
+            digest.MixBytes(&batch.clip, sizeof batch.clip);
+            continue;
+        }
+        const Tarnex::ITexture* texture = batch.texture.get();
+        auto known = std::find(textures.begin(), textures.end(), texture);
+        if (known == textures.end())
+            known = textures.insert(textures.end(), texture);
+        digest.Mix(static_cast<uint64_t>(known - textures.begin()));
+        digest.Mix(static_cast<uint64_t>(batch.topology));
+        digest.Mix(static_cast<uint64_t>(batch.vertexCount));
+        digest.MixBytes(queue.Vertices() + batch.firstVertex,
+                        static_cast<size_t>(batch.vertexCount) * sizeof(Tarnex::RenderVertex));
+        if (batch.indexed)
+            digest.MixBytes(queue.Indices() + batch.firstIndex,
+                            static_cast<size_t>(batch.indexCount) * sizeof(uint16_t));
+    }
+}
+
 struct Figures
 {
     // Processor time of the game thread, and wall time, per frame.
@@ -143,6 +238,9 @@ struct Figures
     long long drawFramesAllocating = 0;
     // The path searches left waiting for a step at the end of each update, summed.
     long long searchesWaiting = 0;
+    Digest updateDigest;
+    Digest drawDigest;
+    std::vector<const Tarnex::ITexture*> textures;
 };
 
 double Mean(const std::vector<double>& v)
@@ -175,9 +273,14 @@ public:
         for (std::vector<double>* list : {&figures.update, &figures.draw, &figures.updateWall, &figures.drawWall})
             list->reserve(kMeasuredFrames + 1);
         figures.updateSpan.reserve(kMeasuredFrames + 1);
+        figures.textures.reserve(256);
         QuarrymootApp::Init();
+        // Every generator the game's course draws from, the level generator's for the new world
+        // too, so that two runs play the same colony and their digests compare.
         Random::Seed(kSeed);
         std::srand(kSeed);
+        BaseIdentifierItem::SeedIdentifiers(kSeed);
+        LevelGenerator::SetSeedOption(kSeed);
     }
 
     void Update(float) override
@@ -202,6 +305,7 @@ public:
             CountTakenJobs();
             if (m_defended)
                 WatchDefences();
+            DigestColony(figures.updateDigest);
         }
         Game* game = GetGame();
         if (done || !game || game->IsLoading() || !CurrentWorld || !AIManager::InstanceIfExists() ||
@@ -247,6 +351,15 @@ public:
             for (const Worker* dwarf : AIManager::Instance()->GetWorkers())
                 waitingForPath += dwarf->GetState() == Activities::kStateWaitingForPath ? 1 : 0;
             cellsDug = CountDugCells(*CurrentWorld);
+            for (const WorldCell& cell : CurrentWorld->GetCells())
+            {
+                figures.updateDigest.Mix(static_cast<uint16_t>(cell.front));
+                figures.updateDigest.Mix(static_cast<uint16_t>(cell.back));
+                figures.updateDigest.Mix(static_cast<uint16_t>(cell.third));
+                figures.updateDigest.Mix(cell.flags);
+                figures.updateDigest.Mix(cell.water);
+            }
+            figures.updateDigest.Mix(Random::Next());
             searches = PathSearchBudget::Counts();
             for (const Ref<ItemEntity>& tower : m_towers)
                 towersStanding += tower && !tower->IsDestroyed() && !tower->IsRemoved() ? 1 : 0;
@@ -272,6 +385,7 @@ public:
             figures.drawWall.push_back(std::chrono::duration<double, std::milli>(end - start).count());
             figures.drawAllocations += made;
             figures.drawFramesAllocating += made > 0 ? 1 : 0;
+            DigestQueue(figures.drawDigest, figures.textures);
         }
     }
 
@@ -496,6 +610,9 @@ void RunColony(benchmark::State& state, int dwarves, bool defended)
         static char program[] = "quarrymoot";
         static char* argv[] = {program, nullptr};
         Tarnex::LinuxEngine::Create(1, argv);
+        // The game's own frame time (the search's time limits, the timers) follows the fixed step,
+        // not the machine's load, so that two runs play alike.
+        Tarnex::LinuxEngine::Instance()->SetFixedFrameTime(kStep);
         ColonyApp app(dwarves, defended);
         app.Run();
         if (!getenv("QM_KEEP_HOME"))
@@ -582,6 +699,8 @@ void RunColony(benchmark::State& state, int dwarves, bool defended)
         state.counters["search_steps_per_frame"] = static_cast<double>(app.searches.steps) / frames;
         state.counters["search_nodes_per_frame"] = static_cast<double>(app.searches.expansions) / frames;
         state.counters["width"] = app.width;
+        state.counters["update_digest"] = f.updateDigest.Figure();
+        state.counters["draw_digest"] = f.drawDigest.Figure();
     }
 }
 void BM_ColonyFrame(benchmark::State& state) { RunColony(state, static_cast<int>(state.range(0)), false); }

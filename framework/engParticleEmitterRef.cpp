@@ -5,6 +5,8 @@
 #include "framework/engParticleEmitterRef.h"
 
 #include "Tarnex/portable/Portable.h"
+#include "Tarnex/src/IEngine.h"
+#include "framework/engBaseObject.h"
 #include "framework/engDraw.h"
 #include "framework/engImage.h"
 #include "framework/engParticleEmitter.h"
@@ -338,6 +340,9 @@ void engParticleEmitterRef::DrawTransformed(const engMatrix& matrix)
 {
     if (!IsPrecached())
         return;
+    IEngine* engine = engGetEngine();
+    if (!engine)
+        return;
     const bool identity = matrix == engMatrix();
     engDraw* draw = engDraw::Instance();
     for (const engParticleSystemState& state : m_systems)
@@ -347,17 +352,44 @@ void engParticleEmitterRef::DrawTransformed(const engMatrix& matrix)
             continue;
         if (state.system->IsIntense())
             draw->SetAdditive(true);
+        // Each particle goes to the engine as engDraw::DrawQuad would hand it over, its corners
+        // moved as engQuad::ApplyMatrix moves them, without a copy of the quad. A field of marks
+        // draws one effect hundreds of times a frame, so the engine is asked for the colour only
+        // when it changes from the particle before: the colour it holds is the same either way.
+        bool coloured = false;
+        int32_t red = 0, green = 0, blue = 0, alpha = 0;
         for (const engParticle* p = state.first; p; p = p->next)
         {
-            draw->SetColorRGBA(p->r, p->g, p->b, p->drawAlpha);
-            if (identity)
-                draw->DrawQuad(p->quad);
-            else
+            if (!coloured || p->r != red || p->g != green || p->b != blue || p->drawAlpha != alpha)
             {
-                engQuad quad = p->quad;
-                quad.ApplyMatrix(matrix);
-                draw->DrawQuad(quad);
+                red = p->r, green = p->g, blue = p->b, alpha = p->drawAlpha;
+                coloured = true;
+                engine->SetColor(red, green, blue, alpha);
             }
+            const engVertex* c = p->quad.corners;
+            float xs[4], ys[4];
+            for (int i = 0; i < 4; ++i)
+            {
+                if (identity)
+                {
+                    xs[i] = c[i].x;
+                    ys[i] = c[i].y;
+                }
+                else
+                {
+                    const vec2f moved = matrix.TransformPoint(vec2f(c[i].x, c[i].y));
+                    xs[i] = moved.x;
+                    ys[i] = moved.y;
+                }
+            }
+            if (p->quad.image < 0)
+            {
+                engine->DrawQuad(xs, ys);
+                continue;
+            }
+            const float us[4] = {c[0].u, c[1].u, c[2].u, c[3].u};
+            const float vs[4] = {c[0].v, c[1].v, c[2].v, c[3].v};
+            engine->DrawQuadTextured(xs, ys, p->quad.image, us, vs);
         }
         draw->SetAdditive(false);
     }

@@ -601,6 +601,72 @@ TEST_F(ParticleEmitterTest, Drawing)
     EXPECT_EQ(Particles(*r)[0]->drawAlpha, 127) << "a new alpha rebuilds the quads at the next update";
 }
 
+// A mark effect is drawn at hundreds of cells a frame: the engine gets the colour only when it
+// changes from one particle to the next, and every quad still goes out as it did through
+// engDraw::DrawQuad, its corners moved as engQuad::ApplyMatrix moves them, with the colour of
+// its own particle held.
+TEST_F(ParticleEmitterTest, DrawingSendsTheColourOnlyWhenItChanges)
+{
+    EffectText e;
+    engParticleEmitterRef* r = Make(e);
+    ASSERT_TRUE(r->Start({20, 30}));
+    for (const vec2f at : {vec2f(20, 30), vec2f(50, 10), vec2f(-4, 70), vec2f(9, 9)})
+        r->Spawn(r->GetSystemState(0), at, 0);
+    r->BuildQuads();
+    std::vector<engParticle*> particles = Particles(*r);
+    ASSERT_EQ(particles.size(), 4u);
+    // Colours a, b, b, a: three changes, counting the first.
+    const int colours[4][4] = {{255, 255, 255, 255}, {10, 20, 30, 40}, {10, 20, 30, 40}, {255, 255, 255, 255}};
+    for (size_t i = 0; i < particles.size(); ++i)
+    {
+        particles[i]->r = colours[i][0];
+        particles[i]->g = colours[i][1];
+        particles[i]->b = colours[i][2];
+        particles[i]->drawAlpha = colours[i][3];
+    }
+    const engMatrix matrix(0.5f, 0.0f, 13.25f, 0.0f, 0.5f, -7.5f, 0.0f, 0.0f, 1.0f);
+    // What the quads are when each is drawn on its own, moved by the matrix.
+    std::vector<std::string> expected;
+    for (size_t i = 0; i < particles.size(); ++i)
+    {
+        engQuad quad = particles[i]->quad;
+        quad.ApplyMatrix(matrix);
+        // As the recording engine writes the call.
+        char text[64];
+        std::snprintf(text, sizeof text, "%d %d %d %d | DrawQuadTextured %g", colours[i][0], colours[i][1],
+                      colours[i][2], colours[i][3], double(quad.image));
+        std::string line = text;
+        for (const engVertex& c : quad.corners)
+            for (const float value : {c.x, c.y, c.u, c.v})
+            {
+                std::snprintf(text, sizeof text, " %g", double(value));
+                line += text;
+            }
+        expected.push_back(line);
+    }
+    engine.calls.clear();
+    engine.color[0] = engine.color[1] = engine.color[2] = engine.color[3] = 0;
+    std::vector<std::string> drawn;
+    int colourCalls = 0;
+    int held[4] = {0, 0, 0, 0};
+    r->DrawTransformed(matrix);
+    for (const std::string& call : engine.calls)
+        if (call.rfind("SetColor ", 0) == 0)
+        {
+            ++colourCalls;
+            ASSERT_EQ(std::sscanf(call.c_str(), "SetColor %d %d %d %d", &held[0], &held[1], &held[2], &held[3]), 4);
+        }
+        else if (call.rfind("DrawQuadTextured", 0) == 0)
+        {
+            char text[64];
+            std::snprintf(text, sizeof text, "%d %d %d %d | ", held[0], held[1], held[2], held[3]);
+            drawn.push_back(text + call);
+        }
+    EXPECT_EQ(drawn, expected);
+    EXPECT_EQ(colourCalls, 3) << "a particle of the colour before it sets none";
+    EXPECT_EQ(engine.color[0], 255) << "the last particle's colour is held after the drawing, as before";
+}
+
 TEST_F(ParticleEmitterTest, MovingAndScaling)
 {
     EffectText e;
