@@ -53,12 +53,14 @@ bool RockClimber::CanClimbUp(int32_t direction, vec2i& out) const
         return false;
     const vec2i own = m_creature->GetCell();
     out = own;
+    // The path index is the point the creature walks to next (as for the mobs' column tests):
+    // the run starts there, so that the step it is about to take up the wall is in the run.
     const PathContainer* path = m_creature->GetPath();
     const int32_t index = m_creature->GetPathIndex();
-    if (!path->GetPointAt(index + 1) || !IsBlocked(vec2i(own.x + direction, own.y)))
+    if (!path->GetPointAt(index) || !IsBlocked(vec2i(own.x + direction, own.y)))
         return false;
     std::vector<vec2i> run;
-    int32_t i = index + 1;
+    int32_t i = index;
     for (const PathPoint* point = path->GetPointAt(i);
          point && point->x == own.x && !m_creature->IsLadderAt(point->x, point->y); point = path->GetPointAt(++i))
         run.push_back(point->Cell());
@@ -77,19 +79,20 @@ bool RockClimber::PathGoesDown(int32_t direction, vec2i& out) const
 {
     if (!m_creature)
         return false;
+    // The next point is the one at the path index, as in the climb up.
     const PathContainer* path = m_creature->GetPath();
     const int32_t index = m_creature->GetPathIndex();
-    const PathPoint* next = path->GetPointAt(index + 1);
+    const PathPoint* next = path->GetPointAt(index);
     if (!next)
         return false;
     out = next->Cell();
     if (IsBlocked(vec2i(next->x, next->y + 1)) || !IsBlocked(vec2i(next->x + direction, next->y + 1)))
         return false;
-    const PathPoint* after = path->GetPointAt(index + 2);
+    const PathPoint* after = path->GetPointAt(index + 1);
     if (!after)
         return true;
     std::vector<vec2i> run;
-    int32_t i = index + 2;
+    int32_t i = index + 1;
     for (const PathPoint* point = after; point && point->x == after->x; point = path->GetPointAt(++i))
         run.push_back(point->Cell());
     out = run.back();

@@ -29,12 +29,12 @@ public:
     void RegisterAnimations(const TiXmlElement* definition);
     // The index of a climbing name; -1 for another name.
     int32_t IndexOf(const char* name) const;
-    // A wall on the side for the run of path points in the creature's column (ended at a ladder
-    // point too), then a step to that side; out receives the run's last cell (the creature's own
-    // cell for an empty run).
+    // A wall on the side for the run of path points in the creature's column from the point it
+    // walks to next (the path index; ended at a ladder point too), then a step to that side; out
+    // receives the run's last cell (the creature's own cell for an empty run).
     bool CanClimbUp(int32_t direction, vec2i& out) const;
-    // A drop below the next point with a wall on the side of the run below it; out receives the
-    // run's last point.
+    // A drop below the next point (the one at the path index) with a wall on the side of the run
+    // below it; out receives the run's last point.
     bool PathGoesDown(int32_t direction, vec2i& out) const;
 
     int32_t GetBaseIndex() const { return m_base; }

@@ -1,8 +1,9 @@
 // The rat: its hunger clock, the hunt through a room's items with the wheat fallback, its
 // messages, aggression spread by a dwarf's hit with its timers, another attacker's hit called to
 // the rats around, eating one lying item while "eat" plays, cornering and fleeing, its own
-// target choice, catching, the climbing tasks, the path rule with and without a climb speed and
-// its record with the older one-field nest cell.
+// target choice, catching, the climbing tasks, the wall tests along its path and a climb onto a
+// step, the path rule with and without a climb speed and its record with the older one-field nest
+// cell.
 #include "Source/Game/ai/AI_TaskClimbing.h"
 #include "Source/Game/ai/AI_TaskFollowToAniPoint.h"
 #include "Source/Game/ai/AI_TaskGoto.h"
@@ -10,6 +11,7 @@
 #include "Source/Game/ai/AI_TaskMoves.h"
 #include "Source/Game/ai/AI_TaskSetters.h"
 #include "Source/Game/ai/AI_TaskWaits.h"
+#include "Source/Game/ai/PathMaker.h"
 #include "Source/Game/ai/PathSearchBudget.h"
 #include "Source/Game/environment/Wheat.h"
 #include "Source/Game/items/DynamicEntity.h"
@@ -232,6 +234,106 @@ TEST_F(RatTest, AWalkingRatBesideAWallQueuesTheClimbInOrderAndTheLastTaskEndsIt)
     EXPECT_EQ(*queued[5], typeid(AI_TaskSendMessage));
     rat->Post(String("rcf"));
     EXPECT_FALSE(rat->IsClimbing());
+}
+
+TEST_F(RatTest, TheClimbTestsReadTheWallFromThePointTheRatWalksToNext)
+{
+    // A block two high in columns 2-3 and a step one high in columns 7-10, on the floor of row 9.
+    std::vector<std::string> rows(7, std::string(14, '.'));
+    rows.push_back("..##..........");
+    rows.push_back("..##...####...");
+    rows.push_back(std::string(14, '#'));
+    Paint(rows);
+    Rat* rat = MakeRat(vec2i(11, 8));
+    struct Case
+    {
+        const char* what;
+        vec2i cell;
+        std::vector<vec2i> path;
+        int32_t index;
+        bool down;
+        int32_t side;
+        bool found;
+        vec2i out;
+    };
+    const Case cases[] = {
+        {"walking up beside the step: the run is the cell above it",
+         vec2i(11, 8),
+         {vec2i(13, 8), vec2i(12, 8), vec2i(11, 8), vec2i(11, 7), vec2i(10, 7), vec2i(9, 7)},
+         3,
+         false,
+         -1,
+         true,
+         vec2i(11, 7)},
+        {"the step is on the left, not the right",
+         vec2i(11, 8),
+         {vec2i(13, 8), vec2i(12, 8), vec2i(11, 8), vec2i(11, 7), vec2i(10, 7), vec2i(9, 7)},
+         3,
+         false,
+         1,
+         false,
+         vec2i(11, 7)},
+        {"lowering itself off the block's left end: the run goes down beside it",
+         vec2i(2, 6),
+         {vec2i(3, 6), vec2i(2, 6), vec2i(1, 6), vec2i(1, 7), vec2i(1, 8), vec2i(0, 8)},
+         2,
+         true,
+         1,
+         true,
+         vec2i(1, 8)},
+        {"a drop of one block onto the floor needs no climb",
+         vec2i(7, 7),
+         {vec2i(8, 7), vec2i(7, 7), vec2i(6, 7), vec2i(6, 8), vec2i(5, 8)},
+         2,
+         true,
+         1,
+         false,
+         vec2i(6, 8)},
+    };
+    for (const Case& c : cases)
+    {
+        rat->SetCell(c.cell.x, c.cell.y);
+        rat->SetPath(c.path, c.path.back(), AI::kArriveOnGoal, true);
+        rat->SetPathIndex(c.index);
+        ASSERT_EQ(rat->GetPathIndex(), c.index) << c.what;
+        vec2i out(-1, -1);
+        const bool found =
+            c.down ? rat->GetClimber().PathGoesDown(c.side, out) : rat->GetClimber().CanClimbUp(c.side, out);
+        EXPECT_EQ(found, c.found) << c.what;
+        if (c.found)
+        {
+            EXPECT_EQ(out, c.out) << c.what;
+        }
+    }
+}
+
+TEST_F(RatTest, ARatWalkingOverAStepClimbsOntoItAndNeverStandsInRock)
+{
+    // The step of columns 7-10 in row 8 lies between the rat and its goal.
+    Paint({"..............................", "..............................", "..............................",
+           "..............................", "..............................", "..............................",
+           "..............................", "..............................", ".......####...................",
+           "##############################"});
+    auto* rat = dynamic_cast<Rat*>(
+        MonstersManager::Instance()->CreateCreature(String("walking_rat"), vec2i(13, 8), false, nullptr));
+    ASSERT_NE(rat, nullptr);
+    m_objects->FlushPending();
+    rat->Add(new AI_TaskGoto(rat, new PathMaker(rat, new PathContainer()), vec2i(3, 8), Rat::kActivityWalk, 1));
+    bool climbed = false;
+    bool onTheStep = false;
+    for (int frame = 0; frame < 600 && !rat->IsDying(); ++frame)
+    {
+        PathSearchBudget::Reset();
+        rat->Update(1.0f / 60.0f);
+        const vec2i cell = rat->GetCell();
+        ASSERT_FALSE(world.IsCellBlocked(cell.x, cell.y, false, false, InvalidCellPosition))
+            << "frame " << frame << " in the rock of (" << cell.x << ", " << cell.y << ")";
+        climbed = climbed || rat->IsClimbing();
+        onTheStep = onTheStep || (cell.y == 7 && cell.x >= 7 && cell.x <= 10);
+    }
+    EXPECT_FALSE(rat->IsDying());
+    EXPECT_TRUE(climbed);
+    EXPECT_TRUE(onTheStep) << "the climb ends on top of the step";
 }
 
 TEST_F(RatTest, WithoutAClimbSpeedTheRatTakesNoWallNodes)

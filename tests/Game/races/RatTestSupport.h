@@ -33,6 +33,7 @@ protected:
                 <width value="30"/><radius value="6"/><satiety value="100"/><satiety_drain_time value="180"/>
                 <attack value="2"/></params></creature>
             <creature name="climbing_rat" from="rat"><params><climbs_speed value="40"/></params></creature>
+            <creature name="walking_rat" from="climbing_rat"><params><walk_speed value="70"/></params></creature>
             <creature name="plain"><params><healt value="50"/><height value="40"/><width value="30"/></params></creature>)");
         dir.Write("data/items.xml", R"(<items><item name="rat_nest" properties="rat_nest,healt=40"/></items>)");
         world.LoadItems(String("data/items.xml"));
