@@ -370,6 +370,69 @@ TEST_F(SkeletonTest, WithDiggingAllowedPermeableBlocksAndBuiltCellsItMayBreakAre
     }
 }
 
+TEST_F(SkeletonTest, ItsSearchClimbsFromWhereItStandsOnUpAColumnAndOverALedge)
+{
+    // A step of two blocks in column 12 over the ground, with a block over the gap above it.
+    std::vector<std::string> rows(8, std::string(30, '.'));
+    rows[4][12] = '#';
+    rows[6][12] = '#';
+    rows[7][12] = '#';
+    rows.push_back(std::string(30, '#'));
+    Paint(rows);
+    SkeletonCreature* skeleton = Make("skeleton", vec2i(11, 7));
+    struct Case
+    {
+        const char* what;
+        vec2i node;
+        bool hasParent;
+        vec2i parent;
+        bool standable;
+        bool freeVertical;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"from a cell it stands in", vec2i(11, 7), false, vec2i(0, 0), true, false, true},
+        {"on up the column it climbs", vec2i(5, 5), true, vec2i(5, 6), false, false, true},
+        {"over the ledge beside it", vec2i(11, 6), true, vec2i(10, 6), false, false, true},
+        {"in mid air from the side", vec2i(5, 5), true, vec2i(4, 5), false, false, false},
+        {"in mid air without a parent", vec2i(5, 5), false, vec2i(0, 0), false, false, false},
+        {"a climb the search allows", vec2i(5, 5), false, vec2i(0, 0), false, true, true},
+    };
+    for (const Case& c : cases)
+    {
+        AI::SearchNode node;
+        node.node = c.node;
+        node.parent = c.hasParent ? &c.parent : nullptr;
+        node.standable = c.standable;
+        node.freeVertical = c.freeVertical;
+        EXPECT_EQ(skeleton->CanMoveUp(vec2i(c.node.x, c.node.y - 1), node), c.allowed) << c.what;
+    }
+
+    // A side step of the tall skeleton: the cell above the one it steps to must be free.
+    struct Side
+    {
+        const char* what;
+        vec2i node;
+        vec2i neighbour;
+        bool standable;
+        bool allowed;
+    };
+    const Side sides[] = {
+        {"along the ground", vec2i(5, 7), vec2i(6, 7), true, true},
+        {"into the gap between the step and the block over it", vec2i(13, 5), vec2i(12, 5), false, false},
+        {"in mid air into open air", vec2i(5, 4), vec2i(6, 4), false, false},
+    };
+    for (const Side& c : sides)
+    {
+        AI::SearchNode node;
+        node.node = c.node;
+        const vec2i parent(c.node.x - (c.neighbour.x - c.node.x), c.node.y);
+        node.parent = &parent;
+        node.standable = c.standable;
+        EXPECT_EQ(skeleton->CanMoveBetween(c.neighbour, node), c.allowed) << c.what;
+    }
+}
+
 TEST_F(SkeletonTest, WithoutZombiesItSeeksGoalsAndWithoutGoalsItGoesHome)
 {
     SkeletonCreature* skeleton = Make("skeleton", vec2i(3, 7));
