@@ -754,6 +754,20 @@ bool SkeletonCreature::IsCellBlocked(int32_t x, int32_t y, bool flag, const vec2
     return Monster::IsCellBlocked(x, y, flag, from);
 }
 
+bool SkeletonCreature::IsPassableBlock(int32_t x, int32_t y, bool flag, const BlockType* block) const
+{
+    const IGameWorld* cells = IGameWorld::Of(GetMoveWorld());
+    if (block && (block->flags & BlockType::kFlagOpenPassage) &&
+        !(cells && cells->TestCellFlags(x, y, CellFlags::kPlayerOrientation)))
+        return true;
+    if (flag && ((block && (block->flags & BlockType::kFlagMarkedPassage)) ||
+                 (cells && cells->TestCellFlags(x, y, kBuiltFlag))))
+        return true;
+    return !block || block->through != 0;
+}
+
+bool SkeletonCreature::IsUnfitPathEnd(const vec2i& cell) const { return !CanEnterCell(cell.x, cell.y, true, true); }
+
 bool SkeletonCreature::ClimbsOverLedge(const vec2i& from, const vec2i& to) const
 {
     if (!IsCellBlocked(from.x - 1, from.y, false, from) && IsCellBlocked(to.x - 1, to.y, false, to))

@@ -370,6 +370,64 @@ TEST_F(SkeletonTest, WithDiggingAllowedPermeableBlocksAndBuiltCellsItMayBreakAre
     }
 }
 
+TEST_F(SkeletonTest, ItsBlockPassTestReadsThePassageBitsTheCellsFlagsAndThePassableMarker)
+{
+    struct Case
+    {
+        const char* what;
+        const char* block; // null: no front block
+        uint32_t blockFlags;
+        uint16_t cellFlags;
+        bool flag;
+        bool passable;
+    };
+    const uint16_t turned = CellFlags::kPlayerOrientation;
+    const uint16_t built = SkeletonCreature::kBuiltFlag;
+    const uint32_t open = BlockType::kFlagOpenPassage;
+    const uint32_t marked = BlockType::kFlagMarkedPassage;
+    const Case cases[] = {
+        {"no block", nullptr, 0, 0, false, true},
+        {"a solid block", "rock", 0, 0, true, false},
+        {"a block creatures pass through", "bone_pile", 0, 0, false, true},
+        {"an open passage", "rock", open, 0, false, true},
+        {"an open passage on a turned cell", "rock", open, turned, false, false},
+        {"a marked passage with the flag", "rock", marked, 0, true, true},
+        {"a marked passage without it", "rock", marked, 0, false, false},
+        {"a built cell with the flag", "rock", 0, built, true, true},
+        {"a built cell without it", "rock", 0, built, false, false},
+        {"a permeable block is no passage here", "grate", 0, 0, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        WorldCell* cell = world.GetCell(5, 7);
+        cell->front = static_cast<int16_t>(c.block ? Index(c.block) : -1);
+        cell->flags = static_cast<uint16_t>((cell->flags & ~(turned | built)) | c.cellFlags);
+        BlockType* block = world.GetFrontBlock(5, 7);
+        if (block)
+            block->flags = c.blockFlags;
+        SkeletonCreature* skeleton = Make("skeleton", vec2i(4, 7));
+        EXPECT_EQ(skeleton->IsPassableBlock(5, 7, c.flag, block), c.passable) << c.what;
+        if (block)
+            block->flags = 0;
+    }
+}
+
+TEST_F(SkeletonTest, DeepWaterLeavesACellItStandsInFitToEndItsPath)
+{
+    const vec2i cell(5, 7);
+    auto* plain = new Monster(String("plain"), &world);
+    plain->LoadParams();
+    plain->SetCell(3, 7);
+    m_objects->FlushPending();
+    SkeletonCreature* skeleton = Make("skeleton", vec2i(3, 7));
+    EXPECT_FALSE(skeleton->IsUnfitPathEnd(cell));
+    world.GetCell(cell.x, cell.y)->water = 0x1F; // full of water
+    EXPECT_TRUE(plain->IsUnfitPathEnd(cell)) << "deep water is no path end for other creatures";
+    EXPECT_FALSE(skeleton->IsUnfitPathEnd(cell)) << "the skeleton walks the bottom";
+    world.GetCell(cell.x, cell.y)->front = static_cast<int16_t>(Index("rock"));
+    EXPECT_TRUE(skeleton->IsUnfitPathEnd(cell)) << "a cell it cannot stand in";
+}
+
 TEST_F(SkeletonTest, ItsSearchClimbsFromWhereItStandsOnUpAColumnAndOverALedge)
 {
     // A step of two blocks in column 12 over the ground, with a block over the gap above it.
