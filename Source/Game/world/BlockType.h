@@ -207,8 +207,9 @@ public:
     std::vector<int32_t> trunkIds;
     // The front tile variants a placement chooses among; empty: any of the 16.
     std::vector<int32_t> frontVariants;
-    // The passage bits of the flag word that the skeletons' pass test reads. No data key sets
+    // The passage bits of the flag word that the skeletons' cell and pass tests read. No data key sets
     // them: every block read from the block data has them clear.
+    static constexpr uint32_t kFlagSkeletonOpen = 0x2000000;
     static constexpr uint32_t kFlagMarkedPassage = 0x8000000;
     static constexpr uint32_t kFlagOpenPassage = 0x10000000;
     uint32_t flags = 0;

@@ -412,6 +412,49 @@ TEST_F(SkeletonTest, ItsBlockPassTestReadsThePassageBitsTheCellsFlagsAndThePassa
     }
 }
 
+TEST_F(SkeletonTest, TheSkeletonsSolidCellTestOpensFlaggedBlocksAndCellsAndOccupiedCells)
+{
+    dir.Write("data/items.xml", R"(<items><item name="crate"/></items>)");
+    world.LoadItems(String("data/items.xml"));
+    struct Case
+    {
+        const char* what;
+        const char* block; // null: no front block
+        uint32_t blockFlags;
+        bool freeCell;
+        bool entity;
+        bool solid;
+    };
+    const Case cases[] = {
+        {"a front block", "rock", 0, false, false, true},
+        {"no front block", nullptr, 0, false, false, false},
+        {"a block flagged open for skeletons", "rock", BlockType::kFlagSkeletonOpen, false, false, false},
+        {"a cell flagged free for skeletons", "rock", 0, true, false, false},
+        {"a cell an entity occupies", "rock", 0, false, true, false},
+    };
+    SkeletonCreature* skeleton = Make("skeleton", vec2i(3, 7));
+    int32_t column = 5;
+    for (const Case& c : cases)
+    {
+        const vec2i at(column++, 7);
+        WorldCell* cell = world.GetCell(at.x, at.y);
+        cell->front = static_cast<int16_t>(c.block ? Index(c.block) : -1);
+        if (c.freeCell)
+            cell->flags = static_cast<uint16_t>(cell->flags | Monster::kCellSkeletonFree);
+        if (c.entity)
+        {
+            ASSERT_NE(world.CreateItemEntity(world.FindItem(HashString("crate")), CellPos{at.x, at.y}, nullptr, -1),
+                      nullptr);
+        }
+        BlockType* block = world.GetFrontBlock(at.x, at.y);
+        if (block)
+            block->flags = c.blockFlags;
+        EXPECT_EQ(skeleton->IsSkeletonCellSolid(at), c.solid) << c.what;
+        if (block)
+            block->flags = 0;
+    }
+}
+
 TEST_F(SkeletonTest, DeepWaterLeavesACellItStandsInFitToEndItsPath)
 {
     const vec2i cell(5, 7);
