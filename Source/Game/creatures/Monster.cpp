@@ -382,12 +382,16 @@ bool Monster::IsCellDark(const vec2i& cell) const
 
 bool Monster::IsSkeletonCellSolid(const vec2i& cell) const
 {
-    // The passage marks of blocks and the world's entity list come with the skeleton species;
-    // until then a front block on a cell without the skeletons' own flag is solid.
+    // The passage marks of the block above the cell and of the block linked to it are not carried
+    // by the block data: neither opens a cell here.
     const World* world = GetMoveWorld();
     if (!world)
         return false;
-    return world->GetFrontBlock(cell.x, cell.y) != nullptr && !world->TestCellFlags(cell.x, cell.y, kCellSkeletonFree);
+    const BlockType* front = world->GetFrontBlock(cell.x, cell.y);
+    if (!front || (front->flags & BlockType::kFlagSkeletonOpen) ||
+        world->TestCellFlags(cell.x, cell.y, kCellSkeletonFree))
+        return false;
+    return world->FindItemEntityAt(CellPos{cell.x, cell.y}, 0) == nullptr;
 }
 
 // ---- Attackable answers ----

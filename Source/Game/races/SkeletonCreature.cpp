@@ -754,6 +754,60 @@ bool SkeletonCreature::IsCellBlocked(int32_t x, int32_t y, bool flag, const vec2
     return Monster::IsCellBlocked(x, y, flag, from);
 }
 
+bool SkeletonCreature::IsPassableBlock(int32_t x, int32_t y, bool flag, const BlockType* block) const
+{
+    const IGameWorld* cells = IGameWorld::Of(GetMoveWorld());
+    if (block && (block->flags & BlockType::kFlagOpenPassage) &&
+        !(cells && cells->TestCellFlags(x, y, CellFlags::kPlayerOrientation)))
+        return true;
+    if (flag && ((block && (block->flags & BlockType::kFlagMarkedPassage)) ||
+                 (cells && cells->TestCellFlags(x, y, kBuiltFlag))))
+        return true;
+    return !block || block->through != 0;
+}
+
+bool SkeletonCreature::IsUnfitPathEnd(const vec2i& cell) const { return !CanEnterCell(cell.x, cell.y, true, true); }
+
+bool SkeletonCreature::ClimbsOverLedge(const vec2i& from, const vec2i& to) const
+{
+    if (!IsCellBlocked(from.x - 1, from.y, false, from) && IsCellBlocked(to.x - 1, to.y, false, to))
+        return true;
+    if (IsCellBlocked(from.x + 1, from.y, false, from))
+        return false;
+    return IsCellBlocked(to.x + 1, to.y, false, to);
+}
+
+bool SkeletonCreature::CanMoveUp(const vec2i& neighbour, const SearchNode& node) const
+{
+    const vec2i& n = node.node;
+    if (node.freeVertical || node.standable)
+        return true;
+    if (node.parent)
+    {
+        const vec2i& parent = *node.parent;
+        // On up the column it climbs.
+        if (parent.x == n.x && parent.y > n.y)
+            return true;
+        if (parent.y == n.y && parent.x != n.x && !IsCellBlocked(parent.x, parent.y - 1, false, parent))
+            return ClimbsOverLedge(neighbour, n);
+    }
+    if (!node.climbable && !node.ladder)
+        return false;
+    return ClimbsOverLedge(neighbour, n);
+}
+
+bool SkeletonCreature::CanMoveBetween(const vec2i& neighbour, const SearchNode& node) const
+{
+    if (static_cast<float>(GetHeight()) >= CellSize() && node.parent && node.parent->y == node.node.y)
+    {
+        if (node.standable)
+            return true;
+        if (!IsCellAboveFree(neighbour))
+            return false;
+    }
+    return node.standable || CanEnterCell(neighbour.x, neighbour.y, true, true);
+}
+
 Ref<PathMaker> SkeletonCreature::CreatePathMaker() { return Ref<PathMaker>(new PathSkeleton(this, GetPath())); }
 
 // ---- Death ----

@@ -8,8 +8,8 @@
 // The class-wide spawning state (night passes over the bone blocks, the rebirth count, the random
 // choice of kind) and the species' spawn hooks are in SkeletonSpawn.cpp.
 // Zombies are found by their type code.
-// Stand-ins: the block passage marks and the search-expansion tests of the climb and side moves
-// are the creature base's; a sentry on a cell is looked for among the registry's skeletons.
+// Stand-ins: no block data sets the passage bits of a block's flag word; a sentry on a cell is
+// looked for among the registry's skeletons.
 #pragma once
 
 #include "Source/Game/ai/PathSkeleton.h"
@@ -129,6 +129,17 @@ public:
     // With digging allowed: a path-permeable front block, or (outside a fight) a built cell the
     // monster may dig, does not block.
     bool IsCellBlocked(int32_t x, int32_t y, bool flag, const vec2i& from) const override;
+    // The block pass test: a block marked as an open passage on a cell not turned by the player;
+    // with the flag, a block marked as a passage or a cell the colony built; otherwise no block or
+    // a block creatures pass through.
+    bool IsPassableBlock(int32_t x, int32_t y, bool flag, const BlockType* block) const override;
+    // A cell is no end of its path only when it can stand there; deep water does not matter.
+    bool IsUnfitPathEnd(const vec2i& cell) const override;
+    // The search's climb to the node above: from a cell it stands in, on up a column it climbs, or
+    // over a ledge beside it.
+    bool CanMoveUp(const vec2i& neighbour, const SearchNode& node) const override;
+    // The search's side step: a tall skeleton needs the cell above the one it steps to free.
+    bool CanMoveBetween(const vec2i& neighbour, const SearchNode& node) const override;
     // The open cells of that test, which the zombies share: a path-permeable front block, or
     // (outside the digger's attack) a built cell whose front block may break.
     static bool IsOpenForDigger(const Monster& digger, int32_t x, int32_t y);
@@ -252,6 +263,8 @@ private:
     // The path to the cell with the skeleton's strategy; on completion the callback's choice.
     void RequestHomePath();
     bool IsOutOfPlay() const;
+    // The climb's ledge test between the cell climbed from and the cell climbed to.
+    bool ClimbsOverLedge(const vec2i& from, const vec2i& to) const;
     int32_t MoveAnimationOrStop() const;
 
     int32_t m_followDistance = 0;

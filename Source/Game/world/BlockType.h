@@ -207,6 +207,13 @@ public:
     std::vector<int32_t> trunkIds;
     // The front tile variants a placement chooses among; empty: any of the 16.
     std::vector<int32_t> frontVariants;
+    // The passage bits of the flag word that the skeletons' cell and pass tests read. No data key sets
+    // them: every block read from the block data has them clear.
+    static constexpr uint32_t kFlagSkeletonOpen = 0x2000000;
+    static constexpr uint32_t kFlagMarkedPassage = 0x8000000;
+    static constexpr uint32_t kFlagOpenPassage = 0x10000000;
+    uint32_t flags = 0;
+    // The passable marker: creatures pass through the block.
     uint8_t through = 0;
     uint8_t stayon = 0;
     uint8_t nodigunder = 0;

@@ -370,6 +370,170 @@ TEST_F(SkeletonTest, WithDiggingAllowedPermeableBlocksAndBuiltCellsItMayBreakAre
     }
 }
 
+TEST_F(SkeletonTest, ItsBlockPassTestReadsThePassageBitsTheCellsFlagsAndThePassableMarker)
+{
+    struct Case
+    {
+        const char* what;
+        const char* block; // null: no front block
+        uint32_t blockFlags;
+        uint16_t cellFlags;
+        bool flag;
+        bool passable;
+    };
+    const uint16_t turned = CellFlags::kPlayerOrientation;
+    const uint16_t built = SkeletonCreature::kBuiltFlag;
+    const uint32_t open = BlockType::kFlagOpenPassage;
+    const uint32_t marked = BlockType::kFlagMarkedPassage;
+    const Case cases[] = {
+        {"no block", nullptr, 0, 0, false, true},
+        {"a solid block", "rock", 0, 0, true, false},
+        {"a block creatures pass through", "bone_pile", 0, 0, false, true},
+        {"an open passage", "rock", open, 0, false, true},
+        {"an open passage on a turned cell", "rock", open, turned, false, false},
+        {"a marked passage with the flag", "rock", marked, 0, true, true},
+        {"a marked passage without it", "rock", marked, 0, false, false},
+        {"a built cell with the flag", "rock", 0, built, true, true},
+        {"a built cell without it", "rock", 0, built, false, false},
+        {"a permeable block is no passage here", "grate", 0, 0, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        WorldCell* cell = world.GetCell(5, 7);
+        cell->front = static_cast<int16_t>(c.block ? Index(c.block) : -1);
+        cell->flags = static_cast<uint16_t>((cell->flags & ~(turned | built)) | c.cellFlags);
+        BlockType* block = world.GetFrontBlock(5, 7);
+        if (block)
+            block->flags = c.blockFlags;
+        SkeletonCreature* skeleton = Make("skeleton", vec2i(4, 7));
+        EXPECT_EQ(skeleton->IsPassableBlock(5, 7, c.flag, block), c.passable) << c.what;
+        if (block)
+            block->flags = 0;
+    }
+}
+
+TEST_F(SkeletonTest, TheSkeletonsSolidCellTestOpensFlaggedBlocksAndCellsAndOccupiedCells)
+{
+    dir.Write("data/items.xml", R"(<items><item name="crate"/></items>)");
+    world.LoadItems(String("data/items.xml"));
+    struct Case
+    {
+        const char* what;
+        const char* block; // null: no front block
+        uint32_t blockFlags;
+        bool freeCell;
+        bool entity;
+        bool solid;
+    };
+    const Case cases[] = {
+        {"a front block", "rock", 0, false, false, true},
+        {"no front block", nullptr, 0, false, false, false},
+        {"a block flagged open for skeletons", "rock", BlockType::kFlagSkeletonOpen, false, false, false},
+        {"a cell flagged free for skeletons", "rock", 0, true, false, false},
+        {"a cell an entity occupies", "rock", 0, false, true, false},
+    };
+    SkeletonCreature* skeleton = Make("skeleton", vec2i(3, 7));
+    int32_t column = 5;
+    for (const Case& c : cases)
+    {
+        const vec2i at(column++, 7);
+        WorldCell* cell = world.GetCell(at.x, at.y);
+        cell->front = static_cast<int16_t>(c.block ? Index(c.block) : -1);
+        if (c.freeCell)
+            cell->flags = static_cast<uint16_t>(cell->flags | Monster::kCellSkeletonFree);
+        if (c.entity)
+        {
+            ASSERT_NE(world.CreateItemEntity(world.FindItem(HashString("crate")), CellPos{at.x, at.y}, nullptr, -1),
+                      nullptr);
+        }
+        BlockType* block = world.GetFrontBlock(at.x, at.y);
+        if (block)
+            block->flags = c.blockFlags;
+        EXPECT_EQ(skeleton->IsSkeletonCellSolid(at), c.solid) << c.what;
+        if (block)
+            block->flags = 0;
+    }
+}
+
+TEST_F(SkeletonTest, DeepWaterLeavesACellItStandsInFitToEndItsPath)
+{
+    const vec2i cell(5, 7);
+    auto* plain = new Monster(String("plain"), &world);
+    plain->LoadParams();
+    plain->SetCell(3, 7);
+    m_objects->FlushPending();
+    SkeletonCreature* skeleton = Make("skeleton", vec2i(3, 7));
+    EXPECT_FALSE(skeleton->IsUnfitPathEnd(cell));
+    world.GetCell(cell.x, cell.y)->water = 0x1F; // full of water
+    EXPECT_TRUE(plain->IsUnfitPathEnd(cell)) << "deep water is no path end for other creatures";
+    EXPECT_FALSE(skeleton->IsUnfitPathEnd(cell)) << "the skeleton walks the bottom";
+    world.GetCell(cell.x, cell.y)->front = static_cast<int16_t>(Index("rock"));
+    EXPECT_TRUE(skeleton->IsUnfitPathEnd(cell)) << "a cell it cannot stand in";
+}
+
+TEST_F(SkeletonTest, ItsSearchClimbsFromWhereItStandsOnUpAColumnAndOverALedge)
+{
+    // A step of two blocks in column 12 over the ground, with a block over the gap above it.
+    std::vector<std::string> rows(8, std::string(30, '.'));
+    rows[4][12] = '#';
+    rows[6][12] = '#';
+    rows[7][12] = '#';
+    rows.push_back(std::string(30, '#'));
+    Paint(rows);
+    SkeletonCreature* skeleton = Make("skeleton", vec2i(11, 7));
+    struct Case
+    {
+        const char* what;
+        vec2i node;
+        bool hasParent;
+        vec2i parent;
+        bool standable;
+        bool freeVertical;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"from a cell it stands in", vec2i(11, 7), false, vec2i(0, 0), true, false, true},
+        {"on up the column it climbs", vec2i(5, 5), true, vec2i(5, 6), false, false, true},
+        {"over the ledge beside it", vec2i(11, 6), true, vec2i(10, 6), false, false, true},
+        {"in mid air from the side", vec2i(5, 5), true, vec2i(4, 5), false, false, false},
+        {"in mid air without a parent", vec2i(5, 5), false, vec2i(0, 0), false, false, false},
+        {"a climb the search allows", vec2i(5, 5), false, vec2i(0, 0), false, true, true},
+    };
+    for (const Case& c : cases)
+    {
+        AI::SearchNode node;
+        node.node = c.node;
+        node.parent = c.hasParent ? &c.parent : nullptr;
+        node.standable = c.standable;
+        node.freeVertical = c.freeVertical;
+        EXPECT_EQ(skeleton->CanMoveUp(vec2i(c.node.x, c.node.y - 1), node), c.allowed) << c.what;
+    }
+
+    // A side step of the tall skeleton: the cell above the one it steps to must be free.
+    struct Side
+    {
+        const char* what;
+        vec2i node;
+        vec2i neighbour;
+        bool standable;
+        bool allowed;
+    };
+    const Side sides[] = {
+        {"along the ground", vec2i(5, 7), vec2i(6, 7), true, true},
+        {"into the gap between the step and the block over it", vec2i(13, 5), vec2i(12, 5), false, false},
+        {"in mid air into open air", vec2i(5, 4), vec2i(6, 4), false, false},
+    };
+    for (const Side& c : sides)
+    {
+        AI::SearchNode node;
+        node.node = c.node;
+        const vec2i parent(c.node.x - (c.neighbour.x - c.node.x), c.node.y);
+        node.parent = &parent;
+        node.standable = c.standable;
+        EXPECT_EQ(skeleton->CanMoveBetween(c.neighbour, node), c.allowed) << c.what;
+    }
+}
+
 TEST_F(SkeletonTest, WithoutZombiesItSeeksGoalsAndWithoutGoalsItGoesHome)
 {
     SkeletonCreature* skeleton = Make("skeleton", vec2i(3, 7));
