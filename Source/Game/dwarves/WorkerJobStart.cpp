@@ -544,7 +544,7 @@ void Worker::DoBuildTask(float dt)
             StepOutOfCell();
             return;
         }
-        SendGlobalEvent(HashString("Worker_BuildComplete"), Arguments2<int32_t, int32_t>(cell.x, cell.y));
+        SendGlobalEvent(EventName("Worker_BuildComplete"), Arguments2<int32_t, int32_t>(cell.x, cell.y));
         if (m_record.task->GetType() == CharTask::kReplace && type && type->HasPropertyOrBase(Prop_can_replace))
             manager->CompleteBuild(this, cell);
         else
