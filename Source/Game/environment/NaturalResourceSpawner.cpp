@@ -89,7 +89,11 @@ void NaturalResourceSpawner::RingCells(const CellPos& centre, int32_t r, int32_t
         out.push_back(centre);
         return;
     }
-    std::vector<Span> next;
+    // The ring's spans are built in a kept list that trades storage with the caller's at the end,
+    // so that the rings of a spawn attempt reuse the same two lists.
+    thread_local std::vector<Span> t_next;
+    std::vector<Span>& next = t_next;
+    next.clear();
     int32_t previous = -1;
     const auto emit = [&](int32_t v, int32_t o) {
         out.push_back(CellPos{v, centre.y + o});
