@@ -183,5 +183,38 @@ private:
     }
 };
 
+// An allocator for std::allocate_shared of objects made again and again (a started sound's
+// channel): the one block that holds the object and its counts comes from a BlockPool shelf of
+// the block's type. Arrays come from the heap.
+template <class T>
+struct BlockPoolAllocator
+{
+    using value_type = T;
+
+    BlockPoolAllocator() = default;
+    template <class U>
+    BlockPoolAllocator(const BlockPoolAllocator<U>&) noexcept
+    {
+    }
+
+    T* allocate(size_t count)
+    {
+        return static_cast<T*>(count == 1 ? BlockPool<T>::Take(sizeof(T)) : ::operator new(count * sizeof(T)));
+    }
+    void deallocate(T* block, size_t count) noexcept
+    {
+        if (count == 1)
+            BlockPool<T>::Give(block, sizeof(T));
+        else
+            ::operator delete(block);
+    }
+
+    template <class U>
+    bool operator==(const BlockPoolAllocator<U>&) const noexcept
+    {
+        return true;
+    }
+};
+
 #undef QM_POOL_POISON
 #undef QM_POOL_UNPOISON

@@ -82,6 +82,12 @@ void SendGlobalEvent(const HashString& name, int value) { Send(name.Hash(), Argu
 
 void SendGlobalEvent(const HashString& name, const IArguments& arguments) { Send(name.Hash(), arguments); }
 
+void SendGlobalEvent(GlobalEventName name) { Send(name.hash, IArguments{}); }
+
+void SendGlobalEvent(GlobalEventName name, int value) { Send(name.hash, Arguments1<int>(value)); }
+
+void SendGlobalEvent(GlobalEventName name, const IArguments& arguments) { Send(name.hash, arguments); }
+
 void RemoveGlobalEventListeners(const void* owner)
 {
     Registry& registry = GetRegistry();

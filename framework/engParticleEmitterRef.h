@@ -3,6 +3,7 @@
 // 1/30 s, at most one per Update, and rebuilds one textured quad per particle after each step.
 #pragma once
 
+#include "core/BlockPool.h"
 #include "core/Color3i.h"
 #include "core/Color4i.h"
 #include "core/Vec2.h"
@@ -10,6 +11,7 @@
 #include "framework/engMatrix.h"
 #include "framework/engParticle.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -37,6 +39,11 @@ public:
     ~engParticleEmitterRef() override;
     engParticleEmitterRef(const engParticleEmitterRef&) = delete;
     engParticleEmitterRef& operator=(const engParticleEmitterRef&) = delete;
+
+    // An instance is made for every effect started (a death, a blow) and deleted when it ends:
+    // the blocks are kept.
+    static void* operator new(size_t size) { return BlockPool<engParticleEmitterRef>::Take(size); }
+    static void operator delete(void* block, size_t size) { BlockPool<engParticleEmitterRef>::Give(block, size); }
 
     // Clears, gives back the pictures and leaves the definition.
     void Release() override;

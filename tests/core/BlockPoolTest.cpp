@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -188,4 +189,31 @@ TEST(BlockPool, HandlerDeletedThroughItsInterfaceServesTheNext)
     delete copy;
     delete second;
     EXPECT_EQ(BlockPool<Handler>::KeptCount(), kept + 2);
+}
+
+// A shared object made through the pool's allocator: the block of one let go (object and counts
+// in one) serves the next, which starts with its own value and counts; a weak reference keeps the
+// block until it goes too.
+TEST(BlockPoolAllocator, ASharedObjectLetGoServesTheNext)
+{
+    struct Sound
+    {
+        explicit Sound(int v) : value(v) {}
+        int value = 0;
+    };
+    std::shared_ptr<Sound> first = std::allocate_shared<Sound>(BlockPoolAllocator<Sound>(), 1);
+    const void* const block = first.get();
+    std::weak_ptr<Sound> watcher = first;
+    first.reset();
+    std::shared_ptr<Sound> other = std::allocate_shared<Sound>(BlockPoolAllocator<Sound>(), 2);
+    EXPECT_NE(static_cast<const void*>(other.get()), block) << "a weak reference still holds the block";
+    watcher.reset();
+    other.reset();
+    std::shared_ptr<Sound> next = std::allocate_shared<Sound>(BlockPoolAllocator<Sound>(), 3);
+    EXPECT_EQ(next->value, 3);
+    EXPECT_EQ(next.use_count(), 1);
+    std::shared_ptr<Sound> last = std::allocate_shared<Sound>(BlockPoolAllocator<Sound>(), 4);
+    const std::vector<const void*> blocks{next.get(), last.get()};
+    EXPECT_NE(std::find(blocks.begin(), blocks.end(), block), blocks.end()) << "a kept block is used again";
+    EXPECT_NE(next.get(), last.get());
 }

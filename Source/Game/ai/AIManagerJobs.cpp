@@ -170,7 +170,7 @@ int32_t AIManager::RemoveTask(CharTask* task)
     if (task->worker)
         AsTaskWorker(task->worker)->AbortJob();
     if (result != -1)
-        SendGlobalEvent(HashString("RefreshResourceCount"), result);
+        SendGlobalEvent(EventName("RefreshResourceCount"), result);
     return result;
 }
 

@@ -362,7 +362,7 @@ void AIManager::OrderBuild(int32_t x, int32_t y, int32_t resource)
         UpdateJobGroup(task.Get());
         WakeIdleDwarves();
     }
-    SendGlobalEvent(HashString("RefreshResourceCount"), resource);
+    SendGlobalEvent(EventName("RefreshResourceCount"), resource);
 }
 
 CharTask* AIManager::AddBuildTaskDirect(int32_t x, int32_t y, int32_t resource)
@@ -402,7 +402,7 @@ CharTask* AIManager::AddReplaceTask(const CellPos& cell, int32_t resource, bool 
         UpdateJobGroup(task.Get());
         listed = ListTask(task);
     }
-    SendGlobalEvent(HashString("RefreshResourceCount"), resource);
+    SendGlobalEvent(EventName("RefreshResourceCount"), resource);
     return listed;
 }
 
@@ -429,7 +429,7 @@ void AIManager::OrderBuildSelection(std::vector<SelectedCell>& cells)
             ListTask(task);
             WakeIdleDwarves();
         }
-        SendGlobalEvent(HashString("RefreshResourceCount"), c.resource);
+        SendGlobalEvent(EventName("RefreshResourceCount"), c.resource);
     }
 }
 
@@ -453,7 +453,7 @@ void AIManager::OrderReplaceSelection(std::vector<SelectedCell>& cells, bool fro
         task->layer = front ? CharTask::kLayerFront : CharTask::kLayerBack;
         UpdateJobGroup(task.Get());
         ListTask(task);
-        SendGlobalEvent(HashString("RefreshResourceCount"), c.resource);
+        SendGlobalEvent(EventName("RefreshResourceCount"), c.resource);
     }
 }
 

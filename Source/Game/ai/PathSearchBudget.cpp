@@ -135,8 +135,10 @@ void SetMessageSink(MessageFn fn) { s_message = fn; }
 
 void ShowGaveUpLine()
 {
+    // The line is made once: a search gives up in many frames.
+    static const String s_line(kGaveUpLine);
     if (s_message)
-        s_message(String(kGaveUpLine), kLineId, kLineCategory);
+        s_message(s_line, kLineId, kLineCategory);
     else
         CoreServices::Log(CoreServices::kWarning, kGaveUpLine);
 }

@@ -116,7 +116,7 @@ void Game::OnOneSecondTick() { OnManaTicker(); }
 
 void Game::OnManaTicker()
 {
-    SendGlobalEvent(HashString("OneSecondTicker"));
+    SendGlobalEvent(EventName("OneSecondTicker"));
     const float mana = GetMana();
     const int32_t diff = static_cast<int32_t>(mana - LastShownMana());
     if (diff == 0)
@@ -246,7 +246,7 @@ void Game::BeginMultiplayerGame()
     }
     else
         StartNetworkWorld(true);
-    SendGlobalEvent(HashString("Hearthlink_WorldCreated"));
+    SendGlobalEvent(EventName("Hearthlink_WorldCreated"));
 }
 
 void Game::ShowNetworkGameEnd(const vec2f& position)

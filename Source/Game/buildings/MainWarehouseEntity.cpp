@@ -299,7 +299,7 @@ bool MainWarehouseEntity::OnCrash()
     if (IsDying())
         return false;
     SetState(kDie);
-    SendGlobalEvent(HashString("Hearthlink_ActivateEndGame"), Arguments1<bool>(false));
+    SendGlobalEvent(EventName("Hearthlink_ActivateEndGame"), Arguments1<bool>(false));
     // Only a client of the second network layer plays a game type; the creative type comes with it.
     if (NetworkHelper::HlkClientExists())
         StoreAchievements::SetAchievement("ACH_COMPLETE_ROUT");

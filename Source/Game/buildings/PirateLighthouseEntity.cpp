@@ -53,7 +53,7 @@ float HalfBlock()
     return config ? static_cast<float>(config->blocksize) * 0.5f : 0.0f;
 }
 
-void CloseDialogs() { SendGlobalEvent(HashString("CloseAllDialogs")); }
+void CloseDialogs() { SendGlobalEvent(EventName("CloseAllDialogs")); }
 } // namespace
 
 PirateLighthouseEntity::PirateLighthouseEntity() { AddTag(HashString("dig_obstacle")); }

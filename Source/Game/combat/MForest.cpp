@@ -39,7 +39,7 @@ bool IsColumnOnScreen(const CellPos& cell)
 {
     if (const MForest::ColumnTest& test = ColumnTestSlot())
         return test(cell);
-    return Frustum().IsCellVisible(vec2i(cell.x, cell.y));
+    return Frustum::IsCellVisibleNow(vec2i(cell.x, cell.y));
 }
 
 bool HasAnyBlock(const IGameWorld& world, int32_t x, int32_t y)

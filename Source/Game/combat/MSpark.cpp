@@ -159,9 +159,9 @@ bool MSpark::LoadState(IByteStream& stream)
 
 bool MSpark::IsInView() const
 {
-    const Frustum view;
     const IEnemyBase* target = GetTarget();
-    return view.IsPointVisible(GetTransform()->GetPosition()) || (target && view.IsPointVisible(target->GetPosition()));
+    return Frustum::IsPointVisibleNow(GetTransform()->GetPosition()) ||
+           (target && Frustum::IsPointVisibleNow(target->GetPosition()));
 }
 
 void MSpark::DrawImage(float dx, float dy, int32_t index)

@@ -185,7 +185,7 @@ void AIManager::TakeOutReplacedBlock(Worker* dwarf, const CellPos& cell)
             }
         }
     }
-    SendGlobalEvent(HashString("World_CrashBlock"), Arguments2<vec2i, int32_t>(vec2i(cell.x, cell.y), oldIndex));
+    SendGlobalEvent(EventName("World_CrashBlock"), Arguments2<vec2i, int32_t>(vec2i(cell.x, cell.y), oldIndex));
     if (!front)
     {
         world->SetBackBlock(cell.x, cell.y, -1);

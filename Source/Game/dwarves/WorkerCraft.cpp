@@ -182,7 +182,7 @@ void Worker::FinishCraft()
                 world->DropResourceAtCell(made, at.x, at.y, product);
                 for (DynamicEntity* item : made)
                     item->SetCollectGuard(2.0f * Config::Instance()->collectguardtime);
-                SendGlobalEvent(HashString("RefreshResourceCount"), product);
+                SendGlobalEvent(EventName("RefreshResourceCount"), product);
             }
             if (definition->application == VoduvResource::kAppFood && !AnyFoodNeverCrafted(*world))
                 StoreAchievements::SetAchievement("ACH_GOURMET");

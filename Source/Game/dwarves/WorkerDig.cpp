@@ -64,9 +64,9 @@ bool IsWaterJob(const World& world, const CharTask& job)
     return type && type->HasProperty(Prop_water);
 }
 
-void SendCellEvent(const char* name, const CellPos& cell)
+void SendCellEvent(GlobalEventName name, const CellPos& cell)
 {
-    SendGlobalEvent(HashString(name), Arguments2<int32_t, int32_t>(cell.x, cell.y));
+    SendGlobalEvent(name, Arguments2<int32_t, int32_t>(cell.x, cell.y));
 }
 
 void PutDigMessage(const char* line, const Worker& dwarf)
@@ -319,7 +319,7 @@ void Worker::WorkAtBlock(float dt)
     {
         if (world->StrikeBlock(cell, kBlowStrength))
             m_record.workTime = 0.0f;
-        SendCellEvent("Worker_HitBlock", cell);
+        SendCellEvent(EventName("Worker_HitBlock"), cell);
         struck = true;
         animation->ClearEvent();
         if (BlocksManager* blocks = BlocksManager::InstanceIfExists())
@@ -337,7 +337,7 @@ void Worker::WorkAtBlock(float dt)
                 PlaySoundAt(type->sounds[BlockType::kSoundHit].Get(), GetExactPosition());
                 if (IsTree(type))
                 {
-                    SendCellEvent("Worker_CutedTree", cell);
+                    SendCellEvent(EventName("Worker_CutedTree"), cell);
                     GrowSkill(Prop_logger, 1.0f);
                 }
             }
@@ -356,7 +356,7 @@ void Worker::BreakDugBlock(CharTask& job, float dt)
     // A point of the biome match (nothing outside a biome level).
     MatchStatistics::Add(MatchStatistics::kPoints, MatchStatistics::kPointsDugCell);
     m_frame.blocksDug += 1.0f;
-    SendCellEvent("Worker_DigComplete", cell);
+    SendCellEvent(EventName("Worker_DigComplete"), cell);
     world->GetBlockEffects().RemoveAt(cell);
 
     const BlockType* type = BlockOf(*world, job.removeBlock);

@@ -118,7 +118,7 @@ void Worker::ApplyDamage(IEnemyBase* attacker, float amount, int32_t kind)
     if (log->SumRecent(kDamageWindow) > m_maxHealth * 0.5f)
         return;
 
-    SendGlobalEvent(HashString("Worker_OnAttack"), Arguments1<Worker*>(this));
+    SendGlobalEvent(EventName("Worker_OnAttack"), Arguments1<Worker*>(this));
     IEnemyBase::ApplyDamage(attacker, damage, kind);
     if (damage > 0.0f)
     {

@@ -80,6 +80,9 @@ bool SearchFound(const PathStruct* search)
 
 void Worker::RecordActivity(int32_t activity)
 {
+    // The history holds at most 21 entries: room for them all is taken at once.
+    if (m_record.activityHistory.capacity() < 21)
+        m_record.activityHistory.reserve(21);
     if (m_record.activityHistory.size() > 20)
         m_record.activityHistory.erase(m_record.activityHistory.begin(), m_record.activityHistory.begin() + 10);
     m_record.activityHistory.push_back(activity);
@@ -544,7 +547,7 @@ void Worker::DoBuildTask(float dt)
             StepOutOfCell();
             return;
         }
-        SendGlobalEvent(HashString("Worker_BuildComplete"), Arguments2<int32_t, int32_t>(cell.x, cell.y));
+        SendGlobalEvent(EventName("Worker_BuildComplete"), Arguments2<int32_t, int32_t>(cell.x, cell.y));
         if (m_record.task->GetType() == CharTask::kReplace && type && type->HasPropertyOrBase(Prop_can_replace))
             manager->CompleteBuild(this, cell);
         else

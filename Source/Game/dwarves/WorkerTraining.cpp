@@ -84,7 +84,7 @@ void Worker::ReportTraining(const char* key, bool showHint, bool notify)
         m_record.speechBubble = hint;
     }
     if (notify)
-        SendGlobalEvent(HashString("ShowUIMessage"), Arguments1<std::u16string>(text));
+        SendGlobalEvent(EventName("ShowUIMessage"), Arguments1<std::u16string>(text));
 }
 
 void Worker::GoTrain(bool showHint, bool notify)

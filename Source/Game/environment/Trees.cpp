@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -351,7 +352,11 @@ void Trees::SpreadStep(float dt)
                     const int32_t x = m_candidates[static_cast<size_t>(j)].x;
                     if (x >= from && x <= to)
                     {
-                        m_candidates[static_cast<size_t>(j)] = std::move(m_candidates.back());
+                        // The last candidate takes the place of the one let go, whose kind list
+                        // waits among the spare ones.
+                        std::swap(m_candidates[static_cast<size_t>(j)], m_candidates.back());
+                        m_spareKinds.push_back(std::move(m_candidates.back().kinds));
+                        m_spareKinds.back().clear();
                         m_candidates.pop_back();
                         if (j <= i)
                             --i;
@@ -422,9 +427,17 @@ void Trees::SortCandidatesByWeight()
     std::sort(m_sortOrder.begin(), m_sortOrder.end(), [](const auto& a, const auto& b) {
         return a.first < b.first || (!(b.first < a.first) && a.second < b.second);
     });
+    // Swapped rather than moved, so that the kind lists of both lists keep their storage; those
+    // of a longer list before wait among the spare ones.
+    while (m_sortedCandidates.size() > m_candidates.size())
+    {
+        m_spareKinds.push_back(std::move(m_sortedCandidates.back().kinds));
+        m_spareKinds.back().clear();
+        m_sortedCandidates.pop_back();
+    }
     m_sortedCandidates.resize(m_candidates.size());
     for (size_t i = 0; i < m_sortOrder.size(); ++i)
-        m_sortedCandidates[i] = std::move(m_candidates[m_sortOrder[i].second]);
+        std::swap(m_sortedCandidates[i], m_candidates[m_sortOrder[i].second]);
     m_candidates.swap(m_sortedCandidates);
 }
 

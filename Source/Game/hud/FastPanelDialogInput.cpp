@@ -403,7 +403,7 @@ void FastPanelDialog::OnToggle(const engRequest& request, std::string_view name,
 {
     if (SameName(name, "training"))
     {
-        SendGlobalEvent(HashString(checked ? "GoTrainingCurrentWorker" : "CancelTrainingCurrentWorker"));
+        SendGlobalEvent(checked ? EventName("GoTrainingCurrentWorker") : EventName("CancelTrainingCurrentWorker"));
         return;
     }
     if (SameName(name, "new_sign"))

@@ -125,7 +125,7 @@ void ItemEntity::JoinLists()
             lists.Add(property, this);
             m_listedUnder.push_back(property);
             if (property == Prop_mana_expander)
-                SendGlobalEvent(HashString("RefreshMaxMana"));
+                SendGlobalEvent(EventName("RefreshMaxMana"));
         }
     // A block type whose resource gives comfort lists its entity under "comfort" too.
     if (const World* world = m_listsWorld)
@@ -650,7 +650,7 @@ void ItemEntity::CollectIntoStock(bool drop)
     if (item->HasProperty(Prop_mana_expander))
     {
         LeaveLists();
-        SendGlobalEvent(HashString("RefreshMaxMana"));
+        SendGlobalEvent(EventName("RefreshMaxMana"));
     }
     if (item->HasProperty(Prop_show_title_tooltip) && s_titleTooltip)
         s_titleTooltip(GetCellPos(), nullptr);

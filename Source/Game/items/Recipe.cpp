@@ -227,7 +227,7 @@ void Recipe::OnCrafted(bool consumed)
         ++craftedCount;
     AddResearch(consumed);
     Reciper::Services().OnQuestEvent(2, {product});
-    SendGlobalEvent(HashString("Inventory_Voduv"), product);
+    SendGlobalEvent(EventName("Inventory_Voduv"), product);
 }
 
 void Recipe::AddResearch(bool consumed) { Reciper::Instance()->AddResearch(*this, consumed); }

@@ -432,7 +432,7 @@ void Reciper::MakeAvailable(TechNode* node, bool announce)
         StartTechQuest(*node);
     else if (NetworkHelper::HlkClientExists() && NetworkHelper::IsHlkGameRunning())
         Services().NotifyNewTechnology();
-    SendGlobalEvent(HashString("TechnologyTree_OnOpenTechnology"), Arguments2<int, int>(node->row, node->level));
+    SendGlobalEvent(EventName("TechnologyTree_OnOpenTechnology"), Arguments2<int, int>(node->row, node->level));
 }
 
 void Reciper::ExploreTechnology(int32_t colonyLevel)
@@ -471,7 +471,7 @@ void Reciper::OpenTechnology(TechNode* node)
         if (all)
             StoreAchievements::SetAchievement("ACH_GIFTED_RESEARCHER");
     }
-    SendGlobalEvent(HashString("TechnologyTree_OnCompleteTechnology"), Arguments2<int, int>(node->row, node->level));
+    SendGlobalEvent(EventName("TechnologyTree_OnCompleteTechnology"), Arguments2<int, int>(node->row, node->level));
 }
 
 void Reciper::AddResearch(Recipe& recipe, bool consumed)

@@ -26,7 +26,7 @@ namespace
 int32_t ExchangeIdentityLow(uint64_t identity) { return static_cast<int32_t>(identity & 0xFFFFFFFFu); }
 int32_t ExchangeIdentityHigh(uint64_t identity) { return static_cast<int32_t>(identity >> 32); }
 
-void RaiseExchangedCount(int32_t resource) { SendGlobalEvent(HashString("RefreshResourceCount"), resource); }
+void RaiseExchangedCount(int32_t resource) { SendGlobalEvent(EventName("RefreshResourceCount"), resource); }
 
 int32_t ExchangeOccurrences(const std::vector<int32_t>& list, int32_t resource)
 {

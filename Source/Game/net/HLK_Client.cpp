@@ -193,7 +193,7 @@ void HLK_Client::UpdateByState()
         break;
     case HLK_ClientState::kConnectionFailure:
         SetState(HLK_ClientState::kIdle);
-        SendGlobalEvent(HashString("Hearthlink_ConnectionFailure"));
+        SendGlobalEvent(EventName("Hearthlink_ConnectionFailure"));
         break;
     case HLK_ClientState::kConnected:
         if (host.GetEngineTime() - m_joinedTime > kWorldTimeout)
@@ -226,7 +226,7 @@ void HLK_Client::Disconnect()
         m_connection = HLK_Connection::kNone;
         ClientLog("Disconnect from server.");
         IHLK_ClientHost::Get().ShowBanner(IHLK_ClientHost::Get().Localize("server_lost"));
-        SendGlobalEvent(HashString("Hearthlink_ConnectionFailure"));
+        SendGlobalEvent(EventName("Hearthlink_ConnectionFailure"));
     }
     m_serverId = 0;
 }
@@ -290,7 +290,7 @@ void HLK_Client::SetState(int32_t state)
         m_recentRecorded = false;
         if (!m_playerSaveFound)
             host.ShowTutorial("begin_hlk");
-        SendGlobalEvent(HashString("OnGameStart"));
+        SendGlobalEvent(EventName("OnGameStart"));
     }
     SendToServer(HLK_ClientMessages::ClientState(state), Store::kSendReliable);
     ClientLog(std::string("   ---client state: ") + HLK_ClientState::Name(state));
@@ -319,7 +319,7 @@ void HLK_Client::OnJoinResult(bool accepted, int32_t slot)
     UpdateRichPresence();
     IHLK_ClientHost::Get().StartNetworkWorld();
     SendToServer(HLK_ClientMessages::Bare(HLK_MessageId::kReady), Store::kSendReliable);
-    SendGlobalEvent(HashString("Hearthlink_ClientConnected"));
+    SendGlobalEvent(EventName("Hearthlink_ClientConnected"));
 }
 
 void HLK_Client::OnServerLost()
@@ -608,7 +608,7 @@ void HLK_Client::HostGame(const HLK_GameSettings& settings)
 void HLK_Client::SetPlayers(std::vector<HLK_PlayerEntry> players)
 {
     m_players = std::move(players);
-    SendGlobalEvent(HashString(kPlayersChanged));
+    SendGlobalEvent(EventName(kPlayersChanged));
 }
 
 void HLK_Client::MarkInactive(uint64_t storeId)
@@ -619,5 +619,5 @@ void HLK_Client::MarkInactive(uint64_t storeId)
     for (PlayerInfo& info : m_playerInfos)
         if (info.storeId == storeId)
             info.active = false;
-    SendGlobalEvent(HashString(kPlayersChanged));
+    SendGlobalEvent(EventName(kPlayersChanged));
 }

@@ -357,7 +357,7 @@ void HLK_Client::Dispatch(uint8_t id, const uint8_t* data, uint32_t size, uint64
             return;
         QuietApply quiet;
         d->ChangeStock(1, true);
-        SendGlobalEvent(HashString("EquipWorker"), Arguments3<uint64_t, int32_t, int32_t>(dwarf, resource, slot));
+        SendGlobalEvent(EventName("EquipWorker"), Arguments3<uint64_t, int32_t, int32_t>(dwarf, resource, slot));
         break;
     }
     case Id::kReturningDwarf:
@@ -407,9 +407,9 @@ void HLK_Client::OnResourceCount(const uint8_t* data, uint32_t size)
         return;
     // The shared warehouse's count of the resource as the server now knows it.
     d->sharedCount = count;
-    SendGlobalEvent(HashString("Hearthlink_GlobalResourceChange"),
+    SendGlobalEvent(EventName("Hearthlink_GlobalResourceChange"),
                     Arguments4<int32_t, int32_t, int32_t, uint64_t>(resource, count, value, player));
-    SendGlobalEvent(HashString("RefreshResourceCount"), resource);
+    SendGlobalEvent(EventName("RefreshResourceCount"), resource);
 }
 
 void HLK_Client::OnGameEvent(const uint8_t* data, uint32_t size)
@@ -533,7 +533,7 @@ void HLK_Client::OnSettings(const uint8_t* data, uint32_t size)
     m_playerSaveFound = msg.playerSaveFound;
     SetServerInfo(msg.settings);
     IHLK_ClientHost::Get().ApplySettings(m_settings, m_playerSaveFound, HostSkips());
-    SendGlobalEvent(HashString("Hearthlink_ClientStarted"));
+    SendGlobalEvent(EventName("Hearthlink_ClientStarted"));
 }
 
 void HLK_Client::OnWorldState(const uint8_t* data, uint32_t size)
@@ -636,7 +636,7 @@ void HLK_Client::OnPlayerRecord(const uint8_t* data, uint32_t size)
     entry.name = ToWide(msg.player.name);
     entry.level = msg.player.value2;
     m_players.push_back(std::move(entry));
-    SendGlobalEvent(HashString(kPlayersChanged));
+    SendGlobalEvent(EventName(kPlayersChanged));
 }
 
 void HLK_Client::OnWorldComplete()
@@ -653,7 +653,7 @@ void HLK_Client::OnPingTime(const uint8_t* data, uint32_t size, uint64_t sender)
     if (!M::ReadPingTime(data, size, sent))
         return;
     const float roundTrip = IHLK_ClientHost::Get().GetEngineTime() - sent;
-    SendGlobalEvent(HashString("Hearthlink_PingTime"), Arguments2<uint64_t, float>(sender, roundTrip));
+    SendGlobalEvent(EventName("Hearthlink_PingTime"), Arguments2<uint64_t, float>(sender, roundTrip));
 }
 
 void HLK_Client::OnEndStatistics(const uint8_t* data, uint32_t size)

@@ -152,7 +152,7 @@ uint32_t HLK_EndStatistic::OnRequest(const engRequest& request)
     {
         if (IScreenStateHolder* holder = IScreenStateHolder::Get())
             holder->SetScreenState(0);
-        SendGlobalEvent(HashString("Hearthlink_ConnectionFailure"));
+        SendGlobalEvent(EventName("Hearthlink_ConnectionFailure"));
     }
     return 0;
 }

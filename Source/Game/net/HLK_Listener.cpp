@@ -94,7 +94,7 @@ void HLK_Listener::JoinRequestedLobby(uint64_t lobby)
     client = HLK_Client::CreateInstance();
     client->JoinLobby(lobby, true);
     client->SetServerName(GetLobbyData(lobby, "server_name"));
-    SendGlobalEvent(HashString("CloseAllDialogs"));
+    SendGlobalEvent(EventName("CloseAllDialogs"));
     host.ShowJoinWaitScreen();
     GameChat::Instance()->Clear();
     PendingJoinLobbyId = 0;

@@ -97,7 +97,7 @@ void HLK_Lobby::WriteLobbyData()
     for (const auto& [key, value] : LobbyDataRecord(m_settings, published))
         SetLobbyData(m_lobbyId, key, value);
     HostLobbyLog("    lobby created. '");
-    SendGlobalEvent(HashString("Hearthlink_ServerLobbyCreated"));
+    SendGlobalEvent(EventName("Hearthlink_ServerLobbyCreated"));
 }
 
 std::string HLK_Lobby::ComputeDataFilesHash(const std::string& folder)
@@ -230,7 +230,7 @@ void HLK_LobbyStore::OnLobbyEnter(const Store::LobbyEnter& answer, bool ioFailur
     m_ownerId = owner;
     m_gameServerId = Store::GetLobbyGameServer(m_lobbyId);
     HostLobbyLog("   joined to lobby.");
-    SendGlobalEvent(HashString("Hearthlink_ClientJoinedLobby"), Arguments1<uint64_t>(m_gameServerId));
+    SendGlobalEvent(EventName("Hearthlink_ClientJoinedLobby"), Arguments1<uint64_t>(m_gameServerId));
 }
 
 void HLK_LobbyStore::SetGameServer(uint64_t serverId)

@@ -30,7 +30,7 @@ void IHLK_ServerHost::UnlockAchievement(int32_t index, const char* key)
 
 void IHLK_ServerHost::OnPlayerLevelChange(int32_t level)
 {
-    SendGlobalEvent(HashString("Hearthlink_OneOfPlayerLevelChange"), level);
+    SendGlobalEvent(EventName("Hearthlink_OneOfPlayerLevelChange"), level);
 }
 
 void IHLK_ServerHost::CollectTypedWorldObjects(int32_t slot, std::vector<NetMessages::Buffer>& out,

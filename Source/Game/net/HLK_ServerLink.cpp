@@ -195,7 +195,7 @@ void HLK_ServerLink::PublishDetails()
     const std::string owner = backend ? backend->GetPersonaName(Store::GetCurrentUser()) : std::string();
     ServerLinkLog("Server '" + GetSettings().name + "' started | Max players: " + std::to_string(GetMaxPlayers()) +
                   " | Owner: " + owner);
-    SendGlobalEvent(HashString("Hearthlink_ServerStarted"));
+    SendGlobalEvent(EventName("Hearthlink_ServerStarted"));
 }
 
 void HLK_ServerLink::OnP2PSessionRequest(const Store::P2PSessionRequest& answer)

@@ -148,7 +148,7 @@ void HLK_SetupDialog::AddLayoutSelector(std::string_view name, int32_t index)
 
 void HLK_SetupDialog::RefreshHost(std::string_view name, int32_t index, uint32_t value)
 {
-    SendGlobalEvent(HashString(kRefreshEvent), Arguments3<std::string, int, uint32_t>(std::string(name), index, value));
+    SendGlobalEvent(EventName(kRefreshEvent), Arguments3<std::string, int, uint32_t>(std::string(name), index, value));
 }
 
 void HLK_SetupDialog::LeaveClient()
@@ -369,8 +369,7 @@ uint32_t HLK_SetupDialog::OnRequest(const engRequest& request)
         else if (Named(sender, "filter_global") && request.value.ToBool(on))
             // The filter element's state goes out as the list filter's change; the next refresh
             // asks for the internet or the local-network list by it.
-            SendGlobalEvent(HashString("OnFilterChange"),
-                            Arguments2<const char*, int32_t>("filter_global", on ? 1 : 0));
+            SendGlobalEvent(EventName("OnFilterChange"), Arguments2<const char*, int32_t>("filter_global", on ? 1 : 0));
         else if (Named(sender, "scroll") && request.value.ToFloat(position))
         {
             if (m_rowContainer)
@@ -764,7 +763,7 @@ void HLK_SetupDialog::JoinSelectedServer()
     else
         client->Connect(row.serverId, false);
     client->SetServerName(row.name);
-    SendGlobalEvent(HashString("CloseAllDialogs"));
+    SendGlobalEvent(EventName("CloseAllDialogs"));
     IHLK_ClientHost::Get().ShowJoinWaitScreen();
     GameChat::Instance()->Clear();
 }

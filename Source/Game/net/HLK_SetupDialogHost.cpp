@@ -410,8 +410,8 @@ bool HLK_SetupDialog::StartHosting()
     settings.difficulty = game.info.difficulty;
     client->HostGame(settings);
     client->SetPassword(game.password);
-    SendGlobalEvent(HashString("Hearthlink_StartNewServer"), Arguments1<ServerInfo>(game.info));
-    SendGlobalEvent(HashString("CloseAllDialogs"));
+    SendGlobalEvent(EventName("Hearthlink_StartNewServer"), Arguments1<ServerInfo>(game.info));
+    SendGlobalEvent(EventName("CloseAllDialogs"));
     IHLK_ClientHost::Get().ShowHostWaitScreen();
     GameChat::Instance()->Clear();
     // The game dismisses the window on the "close" this answers.

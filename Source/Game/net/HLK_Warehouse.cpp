@@ -85,7 +85,7 @@ std::vector<int32_t> HLK_Warehouse::TakeStock()
             continue;
         units.insert(units.end(), static_cast<size_t>(std::max(stock, 0)), index);
         d->SetStockCount(0);
-        SendGlobalEvent(HashString("RefreshResourceCount"), index);
+        SendGlobalEvent(EventName("RefreshResourceCount"), index);
     }
     return units;
 }

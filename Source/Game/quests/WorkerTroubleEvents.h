@@ -5,8 +5,10 @@
 #pragma once
 
 #include "Source/Game/quests/InfoEvent.h"
+#include "core/BlockPool.h"
 #include "core/SafeRef.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class GameObject;
@@ -17,6 +19,11 @@ class WorkerTroubleEvent : public InfoEvent
 public:
     WorkerTroubleEvent(int32_t kind, Worker& dwarf);
     ~WorkerTroubleEvent() override;
+
+    // A hungry or drowning dwarf raises its event again and again, each replacing the one before:
+    // the four kinds (all of this size) take their blocks from a shelf.
+    static void* operator new(size_t size) { return BlockPool<WorkerTroubleEvent>::Take(size); }
+    static void operator delete(void* block, size_t size) { BlockPool<WorkerTroubleEvent>::Give(block, size); }
 
     // The dwarf's cell now; the event's cell once the dwarf is gone.
     vec2i GetCell() const override;

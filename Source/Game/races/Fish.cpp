@@ -229,7 +229,7 @@ void Fish::UpdateBubbles()
 {
     Effecter* effects = Effecter::InstanceIfExists();
     const vec2f at = GetPosition();
-    if (m_bubbleTimer < 0.0f && Frustum().IsPointVisible(at))
+    if (m_bubbleTimer < 0.0f && Frustum::IsPointVisibleNow(at))
     {
         if (m_bubbleTimer > -1.0f && effects)
             m_bubbleEffect = effects->Play("bubbles", &at, false, false, Random::Float() * 2.0f + 1.0f, kBubbleLayer,

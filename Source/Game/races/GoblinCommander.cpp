@@ -281,7 +281,9 @@ bool GoblinCommander::MakeCamp(const vec2i& cell)
         return false;
     const MonstersManager::Services& seasons = MonstersManager::GetServices();
     const bool newYear = seasons.isNewYearSeason && seasons.isNewYearSeason();
-    Item* item = world->FindItem(HashString(newYear ? kNewYearCampTemplate : kCampTemplate));
+    static const HashString s_camp(kCampTemplate);
+    static const HashString s_newYearCamp(kNewYearCampTemplate);
+    Item* item = world->FindItem(newYear ? s_newYearCamp : s_camp);
     if (!item)
         return false;
     return world->CreateItemEntity(item, CellPos{cell.x, cell.y}, nullptr, -1) != nullptr;

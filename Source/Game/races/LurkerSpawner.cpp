@@ -264,7 +264,7 @@ void LurkerSpawner::TrySpawnColony()
     const float size = static_cast<float>(grid->GetCellSize());
     const vec2f centre(static_cast<float>(site.x) * size + size / 2.0f,
                        static_cast<float>(site.y) * size + size / 2.0f);
-    if (Frustum().IsPointInView(centre, static_cast<int32_t>(kViewMargin)))
+    if (Frustum::IsPointInViewNow(centre, static_cast<int32_t>(kViewMargin)))
         return;
     if (QuadTrees::QuadTree* tree = GameObjectManager::GetQuadTree())
     {

@@ -1,7 +1,10 @@
 // Base of the tweens: small timed animators that drive one property of an AnimationContainer.
 #pragma once
 
+#include "core/BlockPool.h"
 #include "core/ReferenceCount.h"
+
+#include <cstddef>
 
 class AnimationContainer;
 
@@ -15,6 +18,11 @@ public:
     static constexpr float kStarted = -1.0f;
 
     ~AnimationBase() override = default;
+
+    // Tweens are made and let go all the time (a corpse's fade, a hit's shake): their blocks are
+    // kept by size.
+    static void* operator new(size_t size) { return Pool::Take(size); }
+    static void operator delete(void* block, size_t size) { Pool::Give(block, size); }
 
     // Advances the tween by dt seconds and applies its value to the target.
     virtual void Update(float dt) = 0;
@@ -37,6 +45,9 @@ public:
     void SetTarget(AnimationContainer* target) { m_target = target; }
 
 private:
+    // Blocks of 64 to 176 bytes; a larger tween takes its own from the heap.
+    using Pool = SizeClassPool<AnimationBase, 64, 16, 8>;
+
     bool m_held = false;
     float m_delay = 0.0f;
     AnimationContainer* m_target = nullptr;

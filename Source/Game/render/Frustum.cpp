@@ -40,6 +40,24 @@ bool Frustum::IsCellVisibleIn(const IRenderWorld& world, const vec2i& cell)
         world, vec2f(static_cast<float>(cell.x) * size + size * 0.5f, static_cast<float>(cell.y) * size + size * 0.5f));
 }
 
+bool Frustum::IsPointVisibleNow(const vec2f& point)
+{
+    const IRenderWorld* world = IRenderWorld::Current();
+    return world && IsPointVisibleIn(*world, point);
+}
+
+bool Frustum::IsCellVisibleNow(const vec2i& cell)
+{
+    const IRenderWorld* world = IRenderWorld::Current();
+    return world && IsCellVisibleIn(*world, cell);
+}
+
+bool Frustum::IsPointInViewNow(const vec2f& point, int32_t margin)
+{
+    const IRenderWorld* world = IRenderWorld::Current();
+    return world && IsPointInViewIn(*world, point, margin);
+}
+
 bool Frustum::IsPointVisible(const vec2f& point) const
 {
     const IRenderWorld* world = GetWorld();
@@ -79,9 +97,12 @@ bool Frustum::IsObjectVisible(const GameObject* object) const
 bool Frustum::IsPointInView(const vec2f& point, int32_t margin) const
 {
     const IRenderWorld* world = GetWorld();
-    if (!world)
-        return false;
-    const IRenderWorld::View view = world->GetRenderView();
+    return world && IsPointInViewIn(*world, point, margin);
+}
+
+bool Frustum::IsPointInViewIn(const IRenderWorld& world, const vec2f& point, int32_t margin)
+{
+    const IRenderWorld::View view = world.GetRenderView();
     const float m = static_cast<float>(margin);
     const float px = view.cameraOffset.x + point.x;
     const float py = view.cameraOffset.y + point.y;

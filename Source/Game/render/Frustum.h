@@ -68,6 +68,13 @@ public:
     // The point and cell tests against a given world.
     static bool IsPointVisibleIn(const IRenderWorld& world, const vec2f& point);
     static bool IsCellVisibleIn(const IRenderWorld& world, const vec2i& cell);
+    static bool IsPointInViewIn(const IRenderWorld& world, const vec2f& point, int32_t margin);
+    // The same tests against the world the game shows now, false without one. Callers that test
+    // without the shared instance use these: a Frustum made on the spot becomes the shared
+    // instance and deletes the one before it, under whoever still holds it.
+    static bool IsPointVisibleNow(const vec2f& point);
+    static bool IsCellVisibleNow(const vec2i& cell);
+    static bool IsPointInViewNow(const vec2f& point, int32_t margin);
 
     IRenderWorld* GetWorld() const;
 

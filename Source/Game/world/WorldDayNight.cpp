@@ -89,7 +89,7 @@ void WorldDayNight::JumpToDusk()
     m_clock.phaseTimer = 0.0f;
     m_clock.sunsetSkyAlpha = 0;
     m_clock.daySkyAlpha = 0;
-    SendGlobalEvent(HashString("NightHasCome"));
+    SendGlobalEvent(EventName("NightHasCome"));
 }
 
 void WorldDayNight::JumpToDawn()
@@ -119,7 +119,7 @@ void WorldDayNight::Update(float dt, int32_t gradient)
     case kPhaseDay:
         if (t > config->daytime)
         {
-            SendGlobalEvent(HashString("SunsetNightHasCome"));
+            SendGlobalEvent(EventName("SunsetNightHasCome"));
             t = 0.0f;
             m_daylight.dayPhase = kPhaseSunset;
             PlaySky("day_night", false);
@@ -131,7 +131,7 @@ void WorldDayNight::Update(float dt, int32_t gradient)
             t = 0.0f;
             m_daylight.dayPhase = kPhaseDusk;
             s.daySkyAlpha = 0;
-            SendGlobalEvent(HashString("NightHasCome"));
+            SendGlobalEvent(EventName("NightHasCome"));
         }
         else
         {
@@ -186,7 +186,7 @@ void WorldDayNight::Update(float dt, int32_t gradient)
             t = 0.0f;
             m_daylight.dayPhase = kPhaseDay;
             s.sunsetSkyAlpha = 0;
-            SendGlobalEvent(HashString("DayHasCome"));
+            SendGlobalEvent(EventName("DayHasCome"));
             PlaySky("day", true);
         }
         else

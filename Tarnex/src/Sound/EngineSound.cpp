@@ -3,6 +3,7 @@
 
 #include "Tarnex/src/IO/EngineFileOps.h"
 #include "Tarnex/src/Log/LogMessages.h"
+#include "core/BlockPool.h"
 
 #include <cmath>
 
@@ -103,7 +104,9 @@ int EngineSound::CreateSoundChannel(int sampleId)
     auto channel = m_audioSystem->GetChannel(sample->GetData());
     if (!channel)
         return -1;
-    return m_resources->Register(std::make_shared<SoundChannel>(std::move(channel)), u"");
+    // One for every sound started: the block is kept when the sound ends.
+    return m_resources->Register(
+        std::allocate_shared<SoundChannel>(BlockPoolAllocator<SoundChannel>(), std::move(channel)), u"");
 }
 
 bool EngineSound::ReleaseSoundChannel(int channelId)

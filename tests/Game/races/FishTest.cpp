@@ -10,6 +10,7 @@
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/render/Effecter.h"
+#include "Source/Game/render/Frustum.h"
 #include "core/Config.h"
 #include "core/XmlLoader.h"
 #include "framework/engParticleManager.h"
@@ -412,6 +413,18 @@ TEST_F(FishBubblesTest, NoBubblesOffScreenAfterALongWaitOrWhileTheFishSwimsToABa
         else
             EXPECT_LT(fish->GetBubbleTimer(), 0.0f);
     }
+}
+
+TEST_F(FishBubblesTest, TheBubblesLookLeavesTheSharedViewTestAlone)
+{
+    // Others hold the shared view test across a fish's update: the look at the screen must not
+    // replace (and so delete) it.
+    Frustum* shared = Frustum::Instance();
+    fish->SetBubbleTimer(-0.5f);
+    fish->UpdateBubbles();
+    EXPECT_GE(fish->GetBubbleTimer(), 5.0f) << "the fish looked at the screen";
+    EXPECT_EQ(Frustum::InstanceIfExists(), shared);
+    Frustum::ReleaseInstance();
 }
 
 TEST_F(FishTest, AGuardianSentBackSwimsItsWayToItsGuardCell)

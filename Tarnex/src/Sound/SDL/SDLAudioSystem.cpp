@@ -9,6 +9,7 @@
 #include "Tarnex/src/Sound/SDL/AudioResult.h"
 #include "Tarnex/src/Sound/SDL/SDLChannel.h"
 #include "Tarnex/src/Sound/SDL/SDLSound.h"
+#include "core/BlockPool.h"
 
 #include <SDL.h>
 
@@ -197,7 +198,8 @@ std::shared_ptr<IAudioChannel> SDLAudioSystem::GetChannel(std::shared_ptr<IAudio
         LogOperation(m_logger.get(), kLogError, "GetChannel", u"Argument 'data");
         return nullptr;
     }
-    return std::make_shared<SDLChannel>(std::move(sound));
+    // A channel is made for every sound started: its block is kept when the sound ends.
+    return std::allocate_shared<SDLChannel>(BlockPoolAllocator<SDLChannel>(), std::move(sound));
 }
 
 void SDLAudioSystem::Update(float frameTime)
