@@ -711,6 +711,9 @@ void LevelGenerator::PlaceAreas()
         m_areaBoxes.push_back(GenBox{request.position.x, request.position.y, size[2], size[3]});
     }
 
+    // The scene exists before the first copy: an entity the copy places joins it as it is made,
+    // so that it wakes and builds its template's behaviours like every other placed entity.
+    GameObjectManager::Instance();
     for (const AreaRequest& request : requests)
         if (!(request.position == CellPos{0, 0}))
         {

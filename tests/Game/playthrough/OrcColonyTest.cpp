@@ -6,6 +6,8 @@
 // to raise one, and the orc raises it at the colony. The colony keeps every creature it let out.
 // The run saves; the second run, a new process on the same user folder, loads the slot as the
 // menu's "Continue" does and finds the one colony with the same population and its totem.
+// The same colony is met in a world the classic generator makes: a mod of the test brings the orc
+// cave as a hand-made area that every world must hold, and the world the game starts on holds it.
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/items/ItemEntity.h"
@@ -20,12 +22,16 @@
 #include "Source/Game/world/LevelConfig.h"
 #include "Source/Game/world/World.h"
 #include "Source/Game/world/WorldCellEdits.h"
+#include "Source/Game/world/WorldVariables.h"
+#include "tests/Game/playthrough/ModFolderRun.h"
 #include "tests/Game/playthrough/PlaySupport.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -131,7 +137,11 @@ std::vector<std::string> ColonyState(const std::vector<ColonyBehaviour*>& coloni
 class ColonyApp : public playsupport::SeededApp
 {
 public:
-    explicit ColonyApp(int phase) : SeededApp(kSeed), m_phase(phase) { SetAnswersStartMenu(phase != 2); }
+    // Without a level file the run plays the world the game starts on.
+    ColonyApp(int phase, const char* level) : SeededApp(kSeed), m_phase(phase), m_level(level)
+    {
+        SetAnswersStartMenu(phase != 2);
+    }
 
 private:
     void Play(Game& game) override
@@ -158,7 +168,8 @@ private:
         }
         if (!m_started)
         {
-            playsupport::StartCustomLevel(game, "levels/orc_caves.xml", "greenvale");
+            if (m_level)
+                playsupport::StartCustomLevel(game, m_level, "greenvale");
             m_started = true;
             return;
         }
@@ -243,6 +254,7 @@ private:
     }
 
     int m_phase;
+    const char* m_level;
     bool m_started = false;
     bool m_reloaded = false;
     int m_frames = 0;
@@ -257,7 +269,8 @@ private:
 std::vector<std::string> RunPhase(int phase, const fs::path& home)
 {
     const fs::path file = home / ("colony" + std::to_string(phase) + ".txt");
-    const pid_t pid = playsupport::StartApp(home, file, [phase] { return std::make_unique<ColonyApp>(phase); });
+    const pid_t pid = playsupport::StartApp(
+        home, file, [phase] { return std::make_unique<ColonyApp>(phase, "levels/orc_caves.xml"); });
     if (playsupport::WaitChild(pid) != 0)
         return {"the run failed"};
     return playsupport::ReadLines(file);
@@ -265,10 +278,11 @@ std::vector<std::string> RunPhase(int phase, const fs::path& home)
 
 using playsupport::Joined;
 
-TEST(OrcColony, TheColonyWakesKeepsItsOrcsAndToadsOrdersItsTotemAndARestartKeepsIt)
+// Both runs of one world: the colony wakes, keeps its creatures and raises its totem; the
+// restart finds the one colony as it was.
+void ExpectTheColonyWakesAndARestartKeepsIt(const std::vector<std::string>& first,
+                                            const std::vector<std::string>& second)
 {
-    testsupport::TempDir home;
-    const std::vector<std::string> first = RunPhase(1, home.Path());
     SCOPED_TRACE("first run:" + Joined(first));
     ASSERT_GE(first.size(), 2u);
     const std::string count = first[first.size() - 2];
@@ -296,10 +310,90 @@ TEST(OrcColony, TheColonyWakesKeepsItsOrcsAndToadsOrdersItsTotemAndARestartKeeps
                                                "saved"}));
     if (first.empty() || first.back() != "saved")
         return;
-    const std::vector<std::string> second = RunPhase(2, home.Path());
     SCOPED_TRACE("second run:" + Joined(second));
     EXPECT_EQ(second, (std::vector<std::string>{"colonies 1", "the population holds its orcs and toads", "orcs in it",
                                                 "toads in it", "every toad led by the population",
                                                 "a totem in the colony", count, "loaded"}));
+}
+
+TEST(OrcColony, TheColonyWakesKeepsItsOrcsAndToadsOrdersItsTotemAndARestartKeepsIt)
+{
+    testsupport::TempDir home;
+    const std::vector<std::string> first = RunPhase(1, home.Path());
+    const std::vector<std::string> second =
+        !first.empty() && first.back() == "saved" ? RunPhase(2, home.Path()) : std::vector<std::string>{};
+    ExpectTheColonyWakesAndARestartKeepsIt(first, second);
+}
+
+// Writes the orc cave of the shipped rooms as a hand-made area into the mod's levels folder: ready
+// for every planet, required, hidden, a grotto, deep enough and away from the home.
+class AreaWriterApp : public playsupport::SeededApp
+{
+public:
+    AreaWriterApp() : SeededApp(kSeed) {}
+
+private:
+    void Play(Game&) override
+    {
+        World area;
+        area.Reset();
+        if (!area.LoadFromFile("levels/orcs/room_orc_cave.map", CurrentWorld))
+        {
+            End("no orc cave");
+            return;
+        }
+        WorldVariables& vars = area.GetVariables();
+        vars.Clear();
+        vars.Set(HashString("ready"), SimpleVariant(true));
+        vars.Set(HashString("planet_all"), SimpleVariant(true));
+        vars.Set(HashString("required"), SimpleVariant(true));
+        vars.Set(HashString("grotto"), SimpleVariant(true));
+        vars.Set(HashString("height_range"), SimpleVariant(vec2f(25.0f, 50.0f)));
+        vars.Set(HashString("min_radius_from_start"), SimpleVariant(int32_t(25)));
+        End(area.SaveToFile("mods/orcs/levels/orc_colony.map") ? "written" : "not written");
+    }
+};
+
+// The colony's cave pasted by the classic generator into the world of the first level: the totem
+// in it wakes like the one of the rooms' world, and a restart keeps the one colony.
+TEST(OrcColony, AColonyInAHandMadeAreaOfAGeneratedWorldWakesAndARestartKeepsIt)
+{
+    testsupport::TempDir dir;
+    const fs::path home = fs::path(dir.Path()) / "home";
+    const fs::path work = fs::path(dir.Path()) / "work";
+    modrun::MakeWorkingFolder(work);
+    fs::create_directories(work / "mods/orcs/levels");
+    fs::create_directories(work / "mods/orcs/data");
+    std::ofstream(work / "mods/orcs/data/voduv_resources.xml") << "<resources/>";
+    modrun::EnableMods(work, {"orcs"});
+    const fs::path writerHome = fs::path(dir.Path()) / "writer";
+    const std::vector<std::string> written =
+        modrun::RunApp(writerHome, work, "writer", [] { return std::make_unique<AreaWriterApp>(); });
+    ASSERT_EQ(written, std::vector<std::string>{"written"});
+    const std::vector<std::string> first =
+        modrun::RunApp(home, work, "colony1", [] { return std::make_unique<ColonyApp>(1, nullptr); });
+    SCOPED_TRACE("first run:" + Joined(first));
+    ASSERT_GE(first.size(), 9u);
+    // Whether the orc gets its totem up within the watch depends on the cave's surroundings in
+    // the generated world: the order, the colony and its population are what this world shows.
+    EXPECT_EQ(std::vector<std::string>(first.begin(), first.begin() + 9),
+              (std::vector<std::string>{"asleep", "nobody out", "awake", "colonies 1",
+                                        "the population holds its orcs and toads", "orcs in it", "toads in it",
+                                        "every toad led by the population", "no totem in the colony"}));
+    const auto has = [&first](const char* line) { return std::find(first.begin(), first.end(), line) != first.end(); };
+    EXPECT_TRUE(has("an orc ordered to the totem"));
+    EXPECT_TRUE(has("the population kept"));
+    ASSERT_EQ(first.back(), "saved");
+    const std::string count = first[first.size() - 2];
+    const std::vector<std::string> second =
+        modrun::RunApp(home, work, "colony2", [] { return std::make_unique<ColonyApp>(2, nullptr); });
+    SCOPED_TRACE("second run:" + Joined(second));
+    ASSERT_EQ(second.size(), 8u);
+    EXPECT_EQ(second[0], "colonies 1") << "the colony read from the save stays under its totem: no new one";
+    EXPECT_EQ(std::vector<std::string>(second.begin() + 1, second.begin() + 5),
+              (std::vector<std::string>{"the population holds its orcs and toads", "orcs in it", "toads in it",
+                                        "every toad led by the population"}));
+    EXPECT_EQ(second[6], count);
+    EXPECT_EQ(second[7], "loaded");
 }
 } // namespace orccolony

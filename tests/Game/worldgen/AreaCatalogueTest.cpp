@@ -1,5 +1,6 @@
 // The area catalogue (which area files a level may use, required areas first, groups by source,
 // the used list) and the generator's area pass (budget, height range, placement, copy, lairs).
+#include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/GameObject.h"
 #include "Source/Game/objects/GameObjectManager.h"
@@ -8,6 +9,7 @@
 #include "Source/Game/saves/Profile.h"
 #include "Source/Game/world/WorldLevelValues.h"
 #include "Source/Game/worldgen/AreaLoader.h"
+#include "Source/Game/worldgen/SpawnMarkerBehaviour.h"
 #include "core/Random.h"
 #include "core/SimpleVariant.h"
 #include "tests/Game/worldgen/GeneratorTestSupport.h"
@@ -272,6 +274,51 @@ TEST_F(AreaPassTest, ARatsAreaHoldsOneWaitingRatHolderPerTenCells)
         EXPECT_LT(std::abs(y - box.y), 3);
         EXPECT_LT(world.GetFrontBlockIndex(x, y), 0);
     }
+}
+
+// An entity that stands in an area is part of the world's scene as soon as the area is copied:
+// the scene's next pass wakes it and it builds the behaviours its template names. The generator
+// makes the scene before the copy; without that, a world whose first objects come from its areas
+// keeps an entity that nothing ever wakes.
+TEST_F(AreaPassTest, AnEntityInAnAreaJoinsTheSceneAndWakesWithItsBehaviours)
+{
+    dir.Write("data/items.xml", R"(<items><item name="home" size="3,2"/>
+        <item name="beacon"><this tags="beacon"><behaviour value="SpawnMarkerBehaviour"/></this></item></items>)");
+    world.LoadItems(String("data/items.xml"));
+    {
+        World area;
+        area.LoadVoduvResources(String("data/voduv_resources.xml"));
+        area.LoadBlocks(String("data/blocks.xml"), String(), 0);
+        area.LoadItems(String("data/items.xml"));
+        area.Create(6, 5);
+        for (int32_t y = 0; y < 5; ++y)
+            for (int32_t x = 0; x < 6; ++x)
+                if (x == 0 || y == 0 || x == 5 || y == 4)
+                    area.SetFrontBlock(x, y, area.FindBlockTypeIndex(HashString("pyramid")), false);
+        ASSERT_NE(area.CreateItemEntity(area.FindItem(HashString("beacon")), CellPos{2, 3}, nullptr, -1), nullptr);
+        area.ComputeUsedBounds();
+        area.GetVariables().Clear();
+        for (const auto& [name, value] : Ready({{"grotto", SimpleVariant(true)}}))
+            area.GetVariables().Set(HashString(name.c_str()), value);
+        std::filesystem::create_directories("levels");
+        ASSERT_TRUE(area.SaveToFile("levels/beacon.map"));
+    }
+    // The generator meets no scene: none of the passes before the areas made one.
+    delete GameObjectManager::InstanceIfExists();
+    ASSERT_TRUE(RunAreas());
+    ASSERT_EQ(generator.GetPlacedAreas().size(), 1u);
+    const std::vector<ItemEntity*> beacons = world.FindEntitiesByTemplate(HashString("beacon"));
+    ASSERT_EQ(beacons.size(), 1u);
+    ItemEntity* beacon = beacons.front();
+    GameObjectManager* scene = GameObjectManager::InstanceIfExists();
+    ASSERT_NE(scene, nullptr);
+    const std::vector<GameObject*>& objects = scene->GetObjects();
+    EXPECT_NE(std::find(objects.begin(), objects.end(), beacon), objects.end()) << "the copied entity is in the scene";
+    EXPECT_FALSE(beacon->IsAwoken()) << "woken by the scene's pass, not by the copy";
+    scene->Update(1.0f / 60.0f);
+    EXPECT_TRUE(beacon->IsAwoken());
+    EXPECT_NE(beacon->GetComponent<SpawnMarkerBehaviour>(), nullptr) << "its template's behaviour";
+    EXPECT_TRUE(beacon->HasTag(HashString("beacon")));
 }
 
 TEST_F(AreaPassTest, ABudgetOfZeroOrDisabledRoomsPlaceNothing)
