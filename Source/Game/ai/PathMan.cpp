@@ -42,6 +42,18 @@ PathStruct* PathMan::PopFinished(bool& taken)
     return nullptr;
 }
 
+PathStruct* PathMan::TakeFinished()
+{
+    if (m_list.empty())
+        return nullptr;
+    PathStruct* first = m_list.front();
+    first->Update();
+    if (!first->done)
+        return nullptr;
+    m_list.erase(m_list.begin());
+    return first;
+}
+
 bool PathMan::StepAll()
 {
     bool allDone = true;

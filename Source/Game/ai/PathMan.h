@@ -60,6 +60,10 @@ public:
     // caller owns it), any other is deleted. taken is set when a search was returned or the list
     // is then empty; otherwise the result is null.
     PathStruct* PopFinished(bool& taken);
+    // Steps the first search. When it ended it leaves the list and is returned whether it reached
+    // its goal or not (the caller owns it; a search without a goal ends on its partial path).
+    // Null while it runs and when the list is empty.
+    PathStruct* TakeFinished();
     // Steps every search not done yet; one still running past the iteration cap is given up. True
     // when every search was done before this call.
     bool StepAll();

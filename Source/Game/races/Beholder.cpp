@@ -165,17 +165,17 @@ void Beholder::UpdatePatrol()
     }
     else if (state == kStateWaitingForPath)
     {
+        // A patrol search has no goal: it ends on the path to the farthest cell it reached on its
+        // side, and that path is flown.
         PathMan* paths = GetPathMan();
-        bool taken = false;
-        PathStruct* found = paths ? paths->PopFinished(taken) : nullptr;
         if (!paths)
             SetState(kStateStanding);
-        else if (found)
+        else if (PathStruct* finished = paths->TakeFinished())
         {
-            delete found;
+            delete finished;
             ResumeWalk();
         }
-        else if (taken)
+        else if (paths->Count() == 0)
             SetState(kStateStanding);
     }
 }

@@ -366,6 +366,37 @@ TEST_F(BeholderTest, EveryPatrolFlightSearchesAgainWithTheSameSearchAndFindsWhat
     EXPECT_NE(paths[0], paths[1]) << "the other side";
 }
 
+TEST_F(BeholderTest, AWokenBeholderFliesThePathItsPatrolSearchEndsOn)
+{
+    // An open cave with a floor: a patrol search never reaches a goal, it ends on the path to the
+    // farthest cell it reached on its side, and the beholder flies that path.
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 24; ++x)
+            world.GetCell(x, y)->flags |= Beholder::kCaveCellFlag;
+    for (int x = 0; x < 24; ++x)
+        world.GetCell(x, 11)->front = Index("rock");
+    Beholder* beholder = MakeBeholder(vec2i(12, 10));
+    beholder->SetDormant(false);
+    beholder->SetWalkSpeed(60);
+    beholder->SetThinkTimer(100.0f);
+    for (int frame = 0; frame < 90 && beholder->GetState() != Beholder::kStateStanding; ++frame)
+        beholder->Update(1.0f / 30.0f);
+    const int8_t side = beholder->GetDirection();
+    beholder->StartPatrol();
+    FinishPatrolSearch(*beholder);
+    EXPECT_EQ(beholder->GetState(), Beholder::kStateWalking) << "the path it ended on is flown";
+    ASSERT_GT(beholder->GetPath()->GetPoints().size(), 3u);
+    int32_t farthest = 0;
+    for (int frame = 0; frame < 300; ++frame)
+    {
+        PathSearchBudget::Reset();
+        beholder->Update(1.0f / 30.0f);
+        m_objects->Update(1.0f / 30.0f);
+        farthest = std::max(farthest, (beholder->GetCell().x - 12) * side);
+    }
+    EXPECT_GE(farthest, 3) << "it flew to its side";
+}
+
 namespace
 {
 // A cave with a floor: the wave beholder's march between placed crates.
