@@ -44,6 +44,7 @@ bool AbstractEngine::CreateRender()
     {
         RenderOptions options;
         options.backBufferCount = 2;
+        options.headlessPixels = m_headlessPixels ? 1 : 0;
         system = m_module->CreateRenderSystem(*m_window, uint8_t(m_graphics->Video().VideoFlags() & 0xFF), m_rendererId,
                                               options, m_profiler,
                                               std::make_shared<ProxyLogger>(u"[Render] ", m_rootLogger));

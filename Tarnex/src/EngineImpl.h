@@ -90,6 +90,10 @@ public:
     // wall clock. A headless run fed the same input and seed then plays the same way however
     // fast the machine runs it.
     void SetFixedFrameTime(float seconds);
+    // Whether a headless run's frames get their pixels (the default). A run whose frames nobody
+    // reads back turns it off before the engine starts: the frames are drawn as ever save that the
+    // software renderer fills no pixel, which is most of what a headless frame costs.
+    void SetHeadlessPixels(bool filled) { m_headlessPixels = filled; }
     int ConsoleWrite(const char16_t* text) override;
     int ConsoleLog(int level, const char16_t* text) override;
     int ConsoleReadKey() override;
@@ -354,6 +358,7 @@ protected:
     bool m_resizable = false;
     bool m_audioAllowed = true;
     bool m_atlasesAllowed = true;
+    bool m_headlessPixels = true;
     uint32_t m_debugFlags = 0;
     int32_t m_rendererId = 0;
     std::u16string m_appName = u"EngineApp";

@@ -36,6 +36,10 @@ struct RenderOptions
     uint8_t debug = 0;
     uint8_t profile = 0;
     uint8_t backBufferCount = 2;
+    // 0 when nobody reads a headless run's frames back: the software renderer then fills none of
+    // their pixels, while the rest of drawing them (the game's draw calls, the transforms, the
+    // renderer's state, the statistics) goes on as ever. A window on a display always gets them.
+    uint8_t headlessPixels = 1;
 };
 
 enum PrimitiveTopology : int

@@ -2,6 +2,7 @@
 #include "tests/Tarnex/Engine/EngineTestSupport.h"
 
 #include "Tarnex/src/EngineGraphics.h"
+#include "Tarnex/src/Render/SDL/SDLRenderSystem.h"
 #include "tests/Tarnex/Graphics/GraphicsTestSupport.h"
 
 #include <SDL.h>
@@ -75,6 +76,30 @@ TEST(EngineRender, StartsRendersAndShutsDownHeadless)
     EXPECT_FALSE(engine.GetWindow());
     engine.Render();
     EXPECT_EQ(s_renders, 3);
+}
+
+// A run that turns a headless run's pixels off before the start gets a render system that fills
+// none (its frame cannot be read back), while its frames are still drawn; by default they are
+// filled and read back.
+TEST(EngineRender, HeadlessPixelsTurnedOffBeforeTheStartReachTheRenderSystem)
+{
+    for (const bool filled : {true, false})
+    {
+        SCOPED_TRACE(filled ? "filled" : "without pixels");
+        s_renders = 0;
+        RenderingEngine engine;
+        engine.SetState(ENG_CALLBACK_RENDER, &CountRender);
+        if (!filled)
+            engine.SetHeadlessPixels(false);
+        engine.Init();
+        ASSERT_TRUE(engine.GetGraphics() && engine.GetGraphics()->RenderSystem());
+        engine.Update();
+        engine.Render();
+        EXPECT_EQ(s_renders, 1);
+        auto& sdl = static_cast<SDLRenderSystem&>(*engine.GetGraphics()->RenderSystem());
+        EXPECT_EQ(sdl.ReadFrame() != nullptr, filled);
+        engine.Shutdown();
+    }
 }
 
 TEST(EngineRender, VideoModeChangesReachTheWindow)

@@ -837,3 +837,96 @@ TEST_F(RenderSystemTest, ASecondRenderSystemKeepsItsOwnTexturesAndLog)
     SDL_LogWarn(SDL_LOG_CATEGORY_RENDER, "to the first");
     EXPECT_TRUE(logger->Has(kLogWarning, "to the first"));
 }
+
+// A headless run that reads no frame back draws them without their pixels: the same draw calls,
+// clipping and statistics as a run that fills them, an untouched surface, and no frame to read.
+TEST(RenderSystemPixels, AHeadlessRunDrawnWithoutPixelsMakesTheSameDrawsAndFillsNothing)
+{
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    struct Drawn
+    {
+        RenderStats stats;
+        bool surfaceTouched;
+        bool frameRead;
+        bool refusalLogged;
+    };
+    const auto draw = [](uint8_t headlessPixels) {
+        SDL_Window* window = SDL_CreateWindow("pixels", 0, 0, 64, 48, SDL_WINDOW_HIDDEN);
+        EXPECT_NE(window, nullptr) << SDL_GetError();
+        auto logger = std::make_shared<RecordingLogger>();
+        RenderOptions options;
+        options.headlessPixels = headlessPixels;
+        auto render = SDLRenderSystem::Create(0, kRenderApiAuto, {}, options, window, nullptr, logger);
+        EXPECT_NE(render, nullptr);
+        Drawn drawn{};
+        if (!render)
+            return drawn;
+        render->SetMatrix(kMatrixProjection, Matrix4::Ortho(0, 0, 64, 48, 0, 1000, 0));
+        auto colour = render->CreateShader(kShaderColor);
+        auto textured = render->CreateShader(kShaderTexture);
+        auto data = render->CreateData(2, 2);
+        std::memset(data->GetData(), 0xFF, 16);
+        TextureParams params;
+        params.minFilter = params.magFilter = 0;
+        auto texture = render->CreateTexture(data, params);
+
+        render->BeginFrame(0xFF102030);
+        // Every way a draw reaches the renderer: a filled rectangle, a copied picture, triangles,
+        // a line and points.
+        const auto submit = [&](std::vector<RenderVertex> vertices, std::vector<uint16_t> indices, int topology,
+                                const std::shared_ptr<ITexture>& picture) {
+            RenderState state;
+            state.topology = topology;
+            render->SetState(state);
+            render->SetTexture(picture);
+            render->SetVertexBuffer(vertices.data(), int(vertices.size()));
+            if (!indices.empty())
+                render->SetIndexBuffer(indices.data(), int(indices.size()));
+            render->Submit(picture ? textured : colour);
+        };
+        const std::vector<uint16_t> quad = {0, 1, 2, 0, 2, 3};
+        submit({{0, 0, 0, 0, 0, kRed}, {16, 0, 0, 1, 0, kRed}, {16, 16, 0, 1, 1, kRed}, {0, 16, 0, 0, 1, kRed}}, quad,
+               kTopologyTriangleList, nullptr);
+        submit({{20, 0, 0, 0, 0, kWhite}, {22, 0, 0, 1, 0, kWhite}, {22, 2, 0, 1, 1, kWhite}, {20, 2, 0, 0, 1, kWhite}},
+               quad, kTopologyTriangleList, texture);
+        submit({{40, 30, 0, kRed}, {60, 30, 0, kGreen}, {40, 46, 0, kBlue}}, {}, kTopologyTriangleList, nullptr);
+        submit({{20, 30.5f, 0, kGreen}, {60, 30.5f, 0, kGreen}}, {}, kTopologyLineList, nullptr);
+        submit({{5.5f, 40.5f, 0, kBlue}, {7.5f, 40.5f, 0, kBlue}}, {}, kTopologyPoints, nullptr);
+        render->EndFrame();
+
+        drawn.stats = render->GetStats();
+        const SDL_Surface* surface = SDL_GetWindowSurface(window);
+        EXPECT_NE(surface, nullptr);
+        if (surface)
+        {
+            const auto* bytes = static_cast<const uint8_t*>(surface->pixels);
+            const size_t size = size_t(surface->pitch) * size_t(surface->h);
+            drawn.surfaceTouched = std::any_of(bytes, bytes + size, [](uint8_t b) { return b != 0; });
+        }
+        drawn.frameRead = render->ReadFrame() != nullptr;
+        drawn.refusalLogged = logger->Has(kLogError, "ReadFrame - This run's frames are drawn without their pixels");
+        texture.reset();
+        colour.reset();
+        textured.reset();
+        render.reset();
+        SDL_DestroyWindow(window);
+        return drawn;
+    };
+    const Drawn filled = draw(1);
+    const Drawn unfilled = draw(0);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+
+    EXPECT_TRUE(filled.surfaceTouched);
+    EXPECT_TRUE(filled.frameRead);
+    EXPECT_FALSE(filled.refusalLogged);
+    EXPECT_FALSE(unfilled.surfaceTouched);
+    EXPECT_FALSE(unfilled.frameRead);
+    EXPECT_TRUE(unfilled.refusalLogged);
+    for (const Drawn* drawn : {&filled, &unfilled})
+    {
+        EXPECT_EQ(drawn->stats.drawCalls, 5u);
+        EXPECT_EQ(drawn->stats.triangles, 5u);
+        EXPECT_EQ(drawn->stats.lines, 1u);
+        EXPECT_EQ(drawn->stats.points, 2u);
+    }
+}

@@ -91,7 +91,8 @@ void SDLRenderSystem::ClipTriangles(size_t first, size_t last, float x0, float y
 
 bool SDLRenderSystem::DrawTriangles(size_t first, size_t last, SDL_Texture* texture, const int clip[4])
 {
-    if (first >= last)
+    // Clipping only feeds the renderer's filling: a run drawn without pixels needs neither.
+    if (first >= last || !m_fillsPixels)
         return true;
     ClipTriangles(first, last, float(clip[0]), float(clip[1]), float(clip[0] + clip[2]), float(clip[1] + clip[3]));
     if (m_clippedIndices.empty())
@@ -299,7 +300,8 @@ void SDLRenderSystem::Draw(bool textured)
                     const ScreenVertex& p = m_screenVertices[size_t(m_clippedIndices[t + size_t(e)])];
                     const ScreenVertex& q = m_screenVertices[size_t(m_clippedIndices[t + size_t((e + 1) % 3)])];
                     SDL_SetRenderDrawColor(renderer, p.r, p.g, p.b, p.a);
-                    SDL_RenderDrawLineF(renderer, p.x, p.y, q.x, q.y);
+                    if (m_fillsPixels)
+                        SDL_RenderDrawLineF(renderer, p.x, p.y, q.x, q.y);
                 }
         }
         else
@@ -317,8 +319,9 @@ void SDLRenderSystem::Draw(bool textured)
                 SDL_SetRenderDrawBlendMode(renderer, blend);
             SDL_RenderSetClipRect(renderer, nullptr);
             int textureWidth = 0, textureHeight = 0;
+            // (Rectangles only choose how the pixels are filled: none in a run drawn without them.)
             const bool rectangles =
-                m_rectanglesAsCopies && texture &&
+                m_fillsPixels && m_rectanglesAsCopies && texture &&
                 (plain || SDL_QueryTexture(texture, nullptr, nullptr, &textureWidth, &textureHeight) == 0);
             // Runs of triangles go to the renderer as one batch; a rectangle between them is
             // copied or filled in its place in the order, so overlaps keep their order.
@@ -372,7 +375,8 @@ void SDLRenderSystem::Draw(bool textured)
             const ScreenVertex& p = m_screenVertices[size_t(a)];
             const ScreenVertex& q = m_screenVertices[size_t(b)];
             SDL_SetRenderDrawColor(renderer, p.r, p.g, p.b, p.a);
-            SDL_RenderDrawLineF(renderer, p.x, p.y, q.x, q.y);
+            if (m_fillsPixels)
+                SDL_RenderDrawLineF(renderer, p.x, p.y, q.x, q.y);
             ++lines;
         }
         if (lines == 0)
@@ -390,7 +394,8 @@ void SDLRenderSystem::Draw(bool textured)
                 continue;
             const ScreenVertex& p = m_screenVertices[size_t(a)];
             SDL_SetRenderDrawColor(renderer, p.r, p.g, p.b, p.a);
-            SDL_RenderDrawPointF(renderer, p.x, p.y);
+            if (m_fillsPixels)
+                SDL_RenderDrawPointF(renderer, p.x, p.y);
             ++points;
         }
         if (points == 0)

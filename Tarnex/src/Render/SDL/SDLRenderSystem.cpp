@@ -149,8 +149,9 @@ std::vector<std::string> SDLRenderSystem::GetSupportedRenderers()
     return names;
 }
 
-std::shared_ptr<SDLRenderSystem> SDLRenderSystem::Create(uint8_t flags, int apiId, RenderAdapter, const RenderOptions&,
-                                                         SDL_Window* window, std::shared_ptr<IProfiler> profiler,
+std::shared_ptr<SDLRenderSystem> SDLRenderSystem::Create(uint8_t flags, int apiId, RenderAdapter,
+                                                         const RenderOptions& options, SDL_Window* window,
+                                                         std::shared_ptr<IProfiler> profiler,
                                                          std::shared_ptr<ILogger> logger)
 {
     if (!window)
@@ -187,6 +188,7 @@ std::shared_ptr<SDLRenderSystem> SDLRenderSystem::Create(uint8_t flags, int apiI
     auto device = std::make_shared<SDLRenderDevice>(renderer);
     std::shared_ptr<SDLRenderSystem> system(new SDLRenderSystem(logger, std::move(callback), resolution, window,
                                                                 std::move(device), driverName, maxTexture));
+    system->m_fillsPixels = options.headlessPixels != 0 || !IsHeadless();
 
     RenderLogLine(logger, kLogInfo, "Create", "Created SDL " + driverName + " render");
     RenderLogLine(logger, kLogInfo, "Create",
@@ -246,7 +248,8 @@ bool SDLRenderSystem::BeginFrame(uint32_t clearColor)
     const Color c = Color::FromARGB(clearColor);
     SDL_RenderSetClipRect(renderer, nullptr);
     SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
-    SDL_RenderClear(renderer);
+    if (m_fillsPixels)
+        SDL_RenderClear(renderer);
     m_frameViewProjection = m_view * m_projection;
     m_frameVertexBytes = 0;
     m_frameIndexBytes = 0;
@@ -713,6 +716,11 @@ std::shared_ptr<IIndexBuffer> SDLRenderSystem::CreateIndexBuffer(const BufferPar
 
 std::shared_ptr<ITextureData> SDLRenderSystem::ReadFrame()
 {
+    if (!m_fillsPixels)
+    {
+        RenderLogLine(m_logger, kLogError, "ReadFrame", "This run's frames are drawn without their pixels");
+        return nullptr;
+    }
     SDL_Renderer* renderer = m_device->Renderer();
     int width = 0, height = 0;
     if (SDL_GetRendererOutputSize(renderer, &width, &height) != 0 || width <= 0 || height <= 0)

@@ -86,7 +86,8 @@ public:
     std::shared_ptr<IVertexBuffer> CreateVertexBuffer(const BufferParams& params) override;
     std::shared_ptr<IIndexBuffer> CreateIndexBuffer(const BufferParams& params) override;
 
-    // The pixels drawn so far, BGRA8 at the renderer's output size; null when they cannot be read.
+    // The pixels drawn so far, BGRA8 at the renderer's output size; null when they cannot be read
+    // (also in a run drawn without its pixels).
     std::shared_ptr<ITextureData> ReadFrame();
     SDLCallback& Callback() { return *m_callback; }
     const std::string& DriverName() const { return m_driverName; }
@@ -190,6 +191,11 @@ private:
     std::vector<int> m_clippedIndices;
     // The software renderer draws rectangles through its blitters (see AsRectangle).
     bool m_rectanglesAsCopies = false;
+    // False for a headless run whose frames nobody reads (RenderOptions::headlessPixels): the
+    // renderer's calls that would fill pixels are left out, with the clipping and the choice of
+    // rectangles that only prepare them; the transforms, the renderer's state and the
+    // statistics are made as ever.
+    bool m_fillsPixels = true;
 
     RenderStats m_frameStats;
     RenderStats m_lastStats;
