@@ -525,9 +525,9 @@ std::vector<std::string> RunOnce(const fs::path& home, const fs::path& work, int
         fs::current_path(work);
         static char program[] = "quarrymoot";
         static char novsync[] = "-novsync";
-        static char* argv[] = {program, novsync, nullptr};
-        Tarnex::LinuxEngine::Create(2, argv);
-        Tarnex::LinuxEngine::Instance()->SetFixedFrameTime(playsupport::kStep);
+        static std::vector<char*> argv;
+        argv = {program, novsync, nullptr};
+        playsupport::MakeRunEngine(argv);
         std::vector<std::string> noted;
         {
             MenusApp app(run);

@@ -54,7 +54,7 @@ inline void EnableMods(const fs::path& work, const std::vector<std::string>& nam
 }
 
 // Runs the body in a child process in the working folder with the user folder home, SDL's dummy
-// drivers and the process's engine made with frames of playsupport::kStep seconds, the program's
+// drivers and the process's engine made as playsupport::MakeRunEngine makes it, the program's
 // further words from extra; the child's exit status, as playsupport::WaitChild gives it.
 template <class Body>
 int RunIn(const fs::path& home, const fs::path& work, const std::vector<std::string>& extra, Body body)
@@ -76,8 +76,7 @@ int RunIn(const fs::path& home, const fs::path& work, const std::vector<std::str
         for (std::string& word : words)
             argv.push_back(word.data());
         argv.push_back(nullptr);
-        Tarnex::LinuxEngine::Create(static_cast<int>(argv.size() - 1), argv.data());
-        Tarnex::LinuxEngine::Instance()->SetFixedFrameTime(playsupport::kStep);
+        playsupport::MakeRunEngine(argv);
         body();
         std::fflush(nullptr);
         _exit(0);

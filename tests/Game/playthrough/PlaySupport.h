@@ -92,10 +92,22 @@ inline void ShuffleHeap()
     }
 }
 
+// The engine of a run's process, made as the command line's words say, with frames of kStep
+// seconds. Nobody reads a run's frames back, so they are drawn without their pixels: every draw
+// call is made as in a game on a display, only the software renderer's filling is left out, which
+// was most of a run's processor time.
+inline void MakeRunEngine(std::vector<char*>& argv)
+{
+    Tarnex::LinuxEngine::Create(static_cast<int>(argv.size() - 1), argv.data());
+    Tarnex::LinuxEngine::Instance()->SetFixedFrameTime(kStep);
+    Tarnex::LinuxEngine::Instance()->SetHeadlessPixels(false);
+}
+
 // Starts the body in a child process with the user folder home, SDL's dummy drivers, the build
 // folder (which holds main.pak) as working folder and the process's engine made with frames of
-// kStep seconds, the command line's words after "-novsync" taken from extra. The child ends with 0
-// once the body returns; the answer is its process id (-1 when none could be made).
+// kStep seconds (MakeRunEngine), the command line's words after "-novsync" taken from extra. The
+// child ends with 0 once the body returns; the answer is its process id (-1 when none could be
+// made).
 template <class Body>
 pid_t StartChild(const std::filesystem::path& home, Body body, const std::vector<std::string>& extra = {})
 {
@@ -118,8 +130,7 @@ pid_t StartChild(const std::filesystem::path& home, Body body, const std::vector
     for (std::string& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
-    Tarnex::LinuxEngine::Create(static_cast<int>(argv.size() - 1), argv.data());
-    Tarnex::LinuxEngine::Instance()->SetFixedFrameTime(kStep);
+    MakeRunEngine(argv);
     body();
     std::fflush(nullptr);
     _exit(0);
