@@ -664,6 +664,57 @@ TEST_F(SkeletonTest, AtTheRebirthLimitNoReplacementRisesButTheSentryStands)
     }
 }
 
+TEST_F(SkeletonTest, AWalkEndingAgainstAWallOnASentrysCellWaitsThereUnlessItsNextPointIsBlocked)
+{
+    // The first skeleton to end its walk against the rock at (5, 7) stands there as a sentry; the
+    // ones whose walks end on its cell after it do not: a skeleton still facing a blocked point
+    // of its path gives its walk up, one whose path has ended waits on at its end.
+    Ground(std::string(3, '#') + "B" + std::string(26, '#'));
+    world.SetFrontBlock(5, 7, Index("rock"), false);
+    SkeletonCreature::ResetSpecies();
+    auto* sentry = dynamic_cast<SkeletonCreature*>(
+        MonstersManager::Instance()->CreateCreature(String("skeleton"), vec2i(6, 7), true, nullptr));
+    ASSERT_NE(sentry, nullptr);
+    sentry->SetActivity(SkeletonCreature::kActivitySeekGoal);
+    sentry->EndOfPath();
+    ASSERT_TRUE(sentry->IsSentry());
+    ASSERT_EQ(SkeletonCreature::GetRebornCount(), 1);
+    struct Case
+    {
+        const char* what;
+        std::vector<vec2i> path;
+        int32_t activity;
+        int32_t state;
+    };
+    const Case cases[] = {
+        {"its path ended on the sentry's cell", {}, SkeletonCreature::kActivitySeekGoal, Activities::kStateArrived},
+        {"its next point is the rock",
+         {vec2i(7, 7), vec2i(6, 7), vec2i(5, 7)},
+         Activities::kActivityNone,
+         Activities::kStateStanding},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const size_t before = MonstersManager::Instance()->GetCreatures().size();
+        SkeletonCreature* late = Make("skeleton", vec2i(6, 7));
+        if (!c.path.empty())
+        {
+            late->SetPath(c.path, c.path.back(), AI::kArriveOnGoal, false);
+            late->SetPathIndex(1);
+        }
+        late->SetActivity(SkeletonCreature::kActivitySeekGoal);
+        late->SetStateRaw(Activities::kStateArrived);
+        late->EndOfPath();
+        EXPECT_FALSE(late->IsSentry());
+        EXPECT_FALSE(late->IsStatic());
+        EXPECT_EQ(late->GetActivity(), c.activity);
+        EXPECT_EQ(late->GetState(), c.state);
+        EXPECT_EQ(SkeletonCreature::GetRebornCount(), 1) << "no second replacement for one sentry's cell";
+        EXPECT_EQ(MonstersManager::Instance()->GetCreatures().size(), before);
+    }
+}
+
 TEST_F(SkeletonTest, ABuilderBridgesAGapNarrowerThanMaxHoleAndStopsAtItsBudget)
 {
     struct Case
