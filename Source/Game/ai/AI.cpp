@@ -58,7 +58,7 @@ vec2i AI::CellOfPoint(const vec2f& point) const
 void AI::SetCell(int32_t x, int32_t y)
 {
     const float size = CellSize();
-    m_occupiedCell = vec2i(x, y);
+    WriteOccupiedCell(vec2i(x, y));
     m_positionCell = vec2i(x, y);
     m_position = vec2f(static_cast<float>(x) * size + size * 0.5f, static_cast<float>(y) * size + size * 0.5f);
     m_cellChanged = true;
@@ -76,7 +76,7 @@ void AI::PlaceAtPoint(const vec2f& point)
 {
     m_position = point;
     m_positionCell = CellOfPoint(point);
-    m_occupiedCell = m_positionCell;
+    WriteOccupiedCell(m_positionCell);
     m_cellChanged = true;
     SyncTransform();
 }
@@ -229,7 +229,7 @@ void AI::Update(float realDt)
         m_previousCell = kNoCell;
         m_targetCell = kNoCell;
         m_nextCell = kNoCell;
-        m_occupiedCell = CellOfPoint(m_position);
+        WriteOccupiedCell(CellOfPoint(m_position));
         m_positionCell = m_occupiedCell;
         m_cellChanged = true;
         m_timeMoving = 0.0f;
@@ -369,7 +369,7 @@ void AI::ChangeState(int32_t code)
     if (m_activity == kActivityTimedIdle && code == kStateTimedIdle && m_idleTimer < 0.0f)
         code = kStateStanding;
     m_pendingState = code;
-    m_occupiedCell = m_positionCell;
+    WriteOccupiedCell(m_positionCell);
     const float size = CellSize();
     const float centre = static_cast<float>(m_occupiedCell.x) * size + size * 0.5f;
     if (std::fabs(m_position.x - centre) >= 10.0f)
@@ -386,14 +386,14 @@ void AI::EnterState19(int32_t pending)
 {
     SetState(kStateToLeftSide);
     m_pendingState = pending;
-    m_occupiedCell = m_positionCell;
+    WriteOccupiedCell(m_positionCell);
 }
 
 void AI::EnterState20(int32_t pending)
 {
     SetState(kStateToRightSide);
     m_pendingState = pending;
-    m_occupiedCell = m_positionCell;
+    WriteOccupiedCell(m_positionCell);
 }
 
 void AI::SetActivity(int32_t code)

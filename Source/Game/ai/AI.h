@@ -121,6 +121,11 @@ public:
     void PlaceAtPoint(const vec2f& point);
     const vec2i& GetPositionCell() const { return m_positionCell; }
     const vec2i& GetOccupiedCell() const { return m_occupiedCell; }
+    // A watched creature (each of the colony's dwarves) moves the shared count whenever its
+    // occupied cell is written with another cell, so that an index of their cells can tell that
+    // it is out of date without walking them.
+    void WatchCell() { m_cellWatched = true; }
+    static uint64_t WatchedCellMoves() { return s_watchedCellMoves; }
     const vec2i& GetPreviousCell() const { return m_previousCell; }
     const vec2i& GetTargetCell() const { return m_targetCell; }
     void SetTargetCell(const vec2i& cell) { m_targetCell = cell; }
@@ -576,7 +581,7 @@ public:
     // climbed into).
     void TakeCell(const vec2i& cell)
     {
-        m_occupiedCell = cell;
+        WriteOccupiedCell(cell);
         m_cellChanged = true;
     }
     // Both animation-hold flags: a timed idle that freezes its animation holds the current one,
@@ -718,7 +723,7 @@ protected:
     {
         if (cell == m_occupiedCell)
             return;
-        m_occupiedCell = cell;
+        WriteOccupiedCell(cell);
         m_cellChanged = true;
     }
     // The death checks of the frame; true when the creature died.
@@ -735,6 +740,13 @@ protected:
     }
 
 private:
+    // Every write of the occupied cell goes through here, so that the watched count misses none.
+    void WriteOccupiedCell(const vec2i& cell)
+    {
+        if (m_cellWatched && cell != m_occupiedCell)
+            ++s_watchedCellMoves;
+        m_occupiedCell = cell;
+    }
     // What the enter test finds at a cell: something to stand on or hold, a cell the creature
     // cannot pass, or a passable cell with nothing underfoot (a gap).
     enum class EnterFinding : uint8_t
@@ -921,6 +933,8 @@ private:
     int32_t m_stateBeforeFall = 0;
     int32_t m_pendingState = 0;
     vec2i m_occupiedCell{0, 0};
+    bool m_cellWatched = false;
+    static inline uint64_t s_watchedCellMoves = 0;
     vec2i m_positionCell{0, 0};
     vec2i m_previousCell = kNoCell;
     vec2f m_position{0.0f, 0.0f};

@@ -334,7 +334,7 @@ void AI::UpdateBoundsOnGround()
         const bool sized = boxSize.x > 0.0f && boxSize.y > 0.0f;
         if (!sized || (w > 0.0f && h > 0.0f && w * h >= needed))
         {
-            m_occupiedCell = candidate;
+            WriteOccupiedCell(candidate);
             m_cellChanged = true;
         }
     }

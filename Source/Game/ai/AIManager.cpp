@@ -146,6 +146,7 @@ void AIManager::AddWorker(Worker* worker)
     {
         m_workers.push_back(worker);
         m_taskWorkers.push_back(AsTaskWorker(worker));
+        m_workerCells.Invalidate();
         // The colony's dwarves are updated by this manager, after the job upkeep and assignment.
         if (AI* dwarf = m_taskWorkers.back()->TaskCreature())
             dwarf->SetUpdatedByOwner(true);
@@ -160,6 +161,7 @@ void AIManager::RemoveWorker(Worker* worker)
             creature->SetUpdatedByOwner(false);
     std::erase(m_workers, worker);
     std::erase(m_taskWorkers, dwarf);
+    m_workerCells.Invalidate();
     RemoveRemoteWorker(worker);
     CancelWorkerPathRequests(worker);
     if (m_lastDigger == worker)

@@ -13,6 +13,7 @@
 #include "Source/Game/ai/TaskCandidate.h"
 #include "Source/Game/ai/TaskPresets.h"
 #include "Source/Game/ai/Wish.h"
+#include "Source/Game/ai/WorkerCellIndex.h"
 #include "core/Color3i.h"
 #include "core/ReferenceCount.h"
 #include "core/Singleton.h"
@@ -125,6 +126,10 @@ public:
     // The same dwarves in the same order as the job system sees them (ITaskWorker).
     const std::vector<ITaskWorker*>& GetTaskWorkers() const { return m_taskWorkers; }
     int32_t CountLivingWorkers() const;
+    // Whether a dwarf of the list that is neither dead nor in the dead state stands within the
+    // squared distance (in cells) of the cell. Asked by every creature every frame: answered
+    // from the dwarves' cells bucketed, built again once a dwarf has moved or the list changed.
+    bool IsLivingWorkerNear(const vec2i& cell, int64_t radiusSquared) const;
     // The dwarves' values of siege mode let go when a world starts or siege mode ends. Stand-in
     // until the dwarves keep their shelter and horn values: counted.
     void ResetWorkerValues() { ++m_workerValueResets; }
@@ -799,6 +804,8 @@ private:
     // (AddWorker, RemoveWorker, ClearDwarfLists), so an index names the same dwarf in each.
     std::vector<Worker*> m_workers;
     std::vector<ITaskWorker*> m_taskWorkers;
+    // The dwarves' cells, built on the next question after a change (IsLivingWorkerNear).
+    mutable WorkerCellIndex m_workerCells;
     std::vector<Ref<Candidate>> m_candidates;
     int32_t m_recordedWorkers = 0;
     std::vector<Ref<CharTask>> m_tasks;

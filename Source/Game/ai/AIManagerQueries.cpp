@@ -62,6 +62,18 @@ int32_t AIManager::CountActiveTasks(uint32_t mask) const
     return count;
 }
 
+bool AIManager::IsLivingWorkerNear(const vec2i& cell, int64_t radiusSquared) const
+{
+    if (m_workerCells.NeedsBuild())
+    {
+        m_workerCells.Begin();
+        for (Worker* worker : m_workers)
+            m_workerCells.Add(AsCreature(worker));
+        m_workerCells.Finish();
+    }
+    return m_workerCells.IsLivingNear(cell, radiusSquared);
+}
+
 Worker* AIManager::FindWorkerAtCell(const CellPos& cell) const
 {
     for (Worker* worker : m_workers)

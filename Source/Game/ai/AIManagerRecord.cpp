@@ -121,6 +121,7 @@ void AIManager::ClearDwarfLists()
 {
     m_workers.clear();
     m_taskWorkers.clear();
+    m_workerCells.Invalidate();
     m_candidates.clear();
 }
 

@@ -722,7 +722,7 @@ void AI::UpdatePathProgress()
     {
         if (m_cellFollowsPosition && !(m_occupiedCell == m_positionCell))
         {
-            m_occupiedCell = m_positionCell;
+            WriteOccupiedCell(m_positionCell);
             m_cellChanged = true;
         }
     }

@@ -88,7 +88,9 @@ void AI::MoveMovementFields(RecordIo& io)
     MovePoint(io, m_position);
     MovePoint(io, m_walkVelocity);
     io.Int(m_activity).Int(m_stateBeforeFall).Int(m_pendingState);
-    MoveCell(io, m_occupiedCell);
+    vec2i occupied = m_occupiedCell;
+    MoveCell(io, occupied);
+    WriteOccupiedCell(occupied);
     io.Float(m_fallDistance).Float(m_standingTime).Float(m_timeArrived).Float(m_timeInLiquid).Int(m_lastFall);
     MoveSigned(io, m_facing);
     io.Flag(m_platform);

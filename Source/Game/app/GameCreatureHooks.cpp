@@ -8,7 +8,6 @@
 #include "Source/Game/creatures/Creature.h"
 #include "Source/Game/creatures/HostedWavesRecord.h"
 #include "Source/Game/creatures/MonstersManager.h"
-#include "Source/Game/dwarves/IDwarf.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/net/HLK_MonstersWaves.h"
 #include "Source/Game/quests/Beastiary.h"
@@ -21,20 +20,7 @@ namespace
 bool IsLivingDwarfNear(const vec2i& cell, int64_t radiusSquared)
 {
     const AIManager* manager = AIManager::InstanceIfExists();
-    if (!manager)
-        return false;
-    for (Worker* worker : manager->GetWorkers())
-    {
-        const AI* dwarf = &IDwarf::Of(worker)->Creature();
-        if (dwarf->IsDead() || dwarf->GetState() == AI::kStateDead)
-            continue;
-        const vec2i at = dwarf->GetCell();
-        const int64_t dx = at.x - cell.x;
-        const int64_t dy = at.y - cell.y;
-        if (dx * dx + dy * dy <= radiusSquared)
-            return true;
-    }
-    return false;
+    return manager && manager->IsLivingWorkerNear(cell, radiusSquared);
 }
 
 // A loss the attacker caused counts for the hosted game's wave when the attacker came out of one
