@@ -345,6 +345,19 @@ void engParticleEmitterRef::DrawTransformed(const engMatrix& matrix)
         return;
     const bool identity = matrix == engMatrix();
     engDraw* draw = engDraw::Instance();
+    // The textured particles of a system go to the engine in runs of one picture, in one call
+    // each: a field of marks draws one effect hundreds of times a frame, and a call per particle
+    // made the engine look the picture and its batch up again for every one. The scratch keeps
+    // its storage, so that a steady frame allocates nothing; its first run slots are in use, and
+    // each quad is written whole over its slot (the slots are made and zeroed only as it grows).
+    static std::vector<TexturedQuad> s_quads;
+    size_t run = 0;
+    int32_t runImage = -1;
+    auto sendRun = [&]() {
+        if (run > 0)
+            engine->DrawQuadsTextured(runImage, s_quads.data(), static_cast<int>(run));
+        run = 0;
+    };
     for (const engParticleSystemState& state : m_systems)
     {
         // A system without a picture has nothing to show.
@@ -353,19 +366,12 @@ void engParticleEmitterRef::DrawTransformed(const engMatrix& matrix)
         if (state.system->IsIntense())
             draw->SetAdditive(true);
         // Each particle goes to the engine as engDraw::DrawQuad would hand it over, its corners
-        // moved as engQuad::ApplyMatrix moves them, without a copy of the quad. A field of marks
-        // draws one effect hundreds of times a frame, so the engine is asked for the colour only
-        // when it changes from the particle before: the colour it holds is the same either way.
+        // moved as engQuad::ApplyMatrix moves them, without a copy of the quad, in the colour of
+        // its own (the engine's current colour is the last particle's afterwards).
         bool coloured = false;
         int32_t red = 0, green = 0, blue = 0, alpha = 0;
         for (const engParticle* p = state.first; p; p = p->next)
         {
-            if (!coloured || p->r != red || p->g != green || p->b != blue || p->drawAlpha != alpha)
-            {
-                red = p->r, green = p->g, blue = p->b, alpha = p->drawAlpha;
-                coloured = true;
-                engine->SetColor(red, green, blue, alpha);
-            }
             const engVertex* c = p->quad.corners;
             float xs[4], ys[4];
             for (int i = 0; i < 4; ++i)
@@ -382,15 +388,36 @@ void engParticleEmitterRef::DrawTransformed(const engMatrix& matrix)
                     ys[i] = moved.y;
                 }
             }
+            if (p->quad.image < 0 || p->quad.image != runImage)
+                sendRun();
             if (p->quad.image < 0)
             {
+                // A particle without a picture is a plain quad in the current colour.
+                if (!coloured || p->r != red || p->g != green || p->b != blue || p->drawAlpha != alpha)
+                    engine->SetColor(p->r, p->g, p->b, p->drawAlpha);
+                red = p->r, green = p->g, blue = p->b, alpha = p->drawAlpha;
+                coloured = true;
                 engine->DrawQuad(xs, ys);
                 continue;
             }
-            const float us[4] = {c[0].u, c[1].u, c[2].u, c[3].u};
-            const float vs[4] = {c[0].v, c[1].v, c[2].v, c[3].v};
-            engine->DrawQuadTextured(xs, ys, p->quad.image, us, vs);
+            runImage = p->quad.image;
+            red = p->r, green = p->g, blue = p->b, alpha = p->drawAlpha;
+            coloured = true;
+            if (run == s_quads.size())
+                s_quads.resize(s_quads.size() * 2 + 64);
+            TexturedQuad& q = s_quads[run++];
+            for (int i = 0; i < 4; ++i)
+            {
+                q.xs[i] = xs[i];
+                q.ys[i] = ys[i];
+                q.us[i] = c[i].u;
+                q.vs[i] = c[i].v;
+            }
+            // Packed as the engine's SetColor takes the channels: below 0 is 0, else the low byte.
+            auto channel = [](int32_t value) { return static_cast<uint32_t>(value < 0 ? 0 : value & 0xFF); };
+            q.color = channel(alpha) << 24 | channel(red) << 16 | channel(green) << 8 | channel(blue);
         }
+        sendRun();
         draw->SetAdditive(false);
     }
 }

@@ -172,6 +172,7 @@ public:
                                  const uint32_t* colors) override;
     void DrawBatchIndexed(int image, int kind, const BatchVertex* vertices, int vertexCount, const uint16_t* indices,
                           uint16_t indexCount) override;
+    void DrawQuadsTextured(int image, const TexturedQuad* quads, int count) override;
     int GetMaxTextureSize(int* width, int* height) override;
     void DebugOutput(const char16_t* text) override;
     void Reserved87() override {}

@@ -316,6 +316,12 @@ void EngineImpl::DrawBatchIndexed(int image, int kind, const BatchVertex* vertic
         m_graphics->Draw().DrawBatchIndexed(image, kind, vertices, vertexCount, indices, indexCount);
 }
 
+void EngineImpl::DrawQuadsTextured(int image, const TexturedQuad* quads, int count)
+{
+    if (m_graphics)
+        m_graphics->Draw().DrawQuadsTextured(image, quads, count);
+}
+
 int EngineImpl::GetMaxTextureSize(int* width, int* height)
 {
     return m_graphics ? m_graphics->GetMaxTextureSize(width, height) : 0;

@@ -117,6 +117,16 @@ struct BatchVertex
 };
 static_assert(sizeof(BatchVertex) == 20);
 
+// One quad of IEngine::DrawQuadsTextured: its corners in order around it (top-left, top-right,
+// bottom-right, bottom-left for an upright quad), their texture coordinates over the whole image,
+// and the colour it is drawn in, packed 0xAARRGGBB.
+struct TexturedQuad
+{
+    float xs[4] = {}, ys[4] = {};
+    float us[4] = {}, vs[4] = {};
+    uint32_t color = 0;
+};
+
 // What the file layer knows of one file or folder.
 struct EngineFileInfo
 {
@@ -397,6 +407,26 @@ public:
     // Writes the text to the console where the cursor stands, without a line end; 0 when there
     // is no console or the write failed.
     virtual int ConsoleWriteText(const char16_t* text) = 0;
+
+    // Many quads of one image in one call, as a particle effect draws its particles: the same as
+    // drawing them one after another with SetColor and DrawQuadTextured, where a quad's colour
+    // is set when it differs from the colour of the quad before it in the call (the first quad's
+    // always), so that the current colour is the last quad's afterwards (unchanged for none).
+    // The engine looks the image and its batch up once for the whole run rather than once per
+    // quad. A count of 0 or less, or null quads, draws nothing.
+    virtual void DrawQuadsTextured(int image, const TexturedQuad* quads, int count)
+    {
+        if (!quads)
+            return;
+        for (int i = 0; i < count; ++i)
+        {
+            const TexturedQuad& q = quads[i];
+            if (i == 0 || q.color != quads[i - 1].color)
+                SetColor(int((q.color >> 16) & 0xFF), int((q.color >> 8) & 0xFF), int(q.color & 0xFF),
+                         int(q.color >> 24));
+            DrawQuadTextured(q.xs, q.ys, image, q.us, q.vs);
+        }
+    }
 };
 
 // The process's engine, or null before the program's entry function created it.

@@ -226,7 +226,8 @@ void AIManager::DrawJobMarks(int32_t layer, std::span<const SelectedCell> select
     World* world = CurrentWorld;
     if ((layer != kLowerMarkLayer && layer != kUpperMarkLayer && layer != kGhostLayer) || !world)
         return;
-    const Frustum* frustum = Frustum::Instance();
+    // The view stands still while the marks are drawn: read once for all the jobs' cells.
+    const Frustum::CellView view(Frustum::Instance()->GetWorld());
     const float s = static_cast<float>(world->GetCellSize());
     const vec2f& offset = world->GetCameraOffset();
     MarkEffects effects(*world);
@@ -236,7 +237,7 @@ void AIManager::DrawJobMarks(int32_t layer, std::span<const SelectedCell> select
     for (const Ref<CharTask>& ref : m_tasks)
     {
         const CharTask& task = *ref;
-        if (task.Matches(CharTask::kBurnLight) || !frustum->IsCellVisible(vec2i(task.cell.x, task.cell.y)) ||
+        if (task.Matches(CharTask::kBurnLight) || !view.IsCellVisible(vec2i(task.cell.x, task.cell.y)) ||
             !world->IsInside(task.cell))
             continue;
         const vec2f centre = centreOf(task.cell.x, task.cell.y);
@@ -252,6 +253,6 @@ void AIManager::DrawJobMarks(int32_t layer, std::span<const SelectedCell> select
     if (layer != kGhostLayer)
         return;
     for (const SelectedCell& cell : selection)
-        if (frustum->IsCellVisible(vec2i(cell.x, cell.y)))
+        if (view.IsCellVisible(vec2i(cell.x, cell.y)))
             effects.Draw(kSelectionMark, centreOf(cell.x, cell.y));
 }

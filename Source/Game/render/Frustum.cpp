@@ -24,20 +24,21 @@ IRenderWorld* Frustum::GetWorld() const { return m_followsCurrent ? IRenderWorld
 
 bool Frustum::IsPointVisibleIn(const IRenderWorld& world, const vec2f& point)
 {
-    const float zoom = Scale::GetZoom();
-    const IRenderWorld::View view = world.GetRenderView();
-    const float margin = static_cast<float>(view.cellSize);
-    const float sx = (point.x + view.cameraOffset.x) * zoom;
-    const float sy = (point.y + view.cameraOffset.y) * zoom;
-    return sx >= -margin && sy >= -margin && sx <= static_cast<float>(view.screenSize.x) + margin &&
-           sy <= static_cast<float>(view.screenSize.y) + margin;
+    return IsPointVisibleAt(world.GetRenderView(), Scale::GetZoom(), point);
 }
 
 bool Frustum::IsCellVisibleIn(const IRenderWorld& world, const vec2i& cell)
 {
-    const float size = static_cast<float>(world.GetRenderView().cellSize);
-    return IsPointVisibleIn(
-        world, vec2f(static_cast<float>(cell.x) * size + size * 0.5f, static_cast<float>(cell.y) * size + size * 0.5f));
+    return IsCellVisibleAt(world.GetRenderView(), Scale::GetZoom(), cell);
+}
+
+Frustum::CellView::CellView(const IRenderWorld* world) : m_world(world != nullptr)
+{
+    if (world)
+    {
+        m_view = world->GetRenderView();
+        m_zoom = Scale::GetZoom();
+    }
 }
 
 bool Frustum::IsPointVisibleNow(const vec2f& point)

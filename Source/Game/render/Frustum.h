@@ -2,6 +2,7 @@
 // objects, and in a networked game the other players' views.
 #pragma once
 
+#include "Source/Game/render/IRenderWorld.h"
 #include "core/BlockPool.h"
 #include "core/Singleton.h"
 #include "core/Vec2.h"
@@ -12,7 +13,6 @@
 
 class BBox;
 class GameObject;
-class IRenderWorld;
 
 class Frustum : public IInstance<Frustum>
 {
@@ -78,7 +78,40 @@ public:
 
     IRenderWorld* GetWorld() const;
 
+    // IsCellVisible with the world's view and the zoom read once, for a pass that tests many
+    // cells while neither changes (the job marks of a frame: thousands of cells, each test asking
+    // the world for its view twice otherwise). The same answers as IsCellVisibleIn at the time it
+    // was made; without a world every cell answers false.
+    class CellView
+    {
+    public:
+        explicit CellView(const IRenderWorld* world);
+        bool IsCellVisible(const vec2i& cell) const { return m_world && IsCellVisibleAt(m_view, m_zoom, cell); }
+
+    private:
+        bool m_world = false;
+        IRenderWorld::View m_view;
+        float m_zoom = 1.0f;
+    };
+
 private:
+    // The point and cell tests of the view at the zoom: the one place of their arithmetic.
+    static bool IsPointVisibleAt(const IRenderWorld::View& view, float zoom, const vec2f& point)
+    {
+        const float margin = static_cast<float>(view.cellSize);
+        const float sx = (point.x + view.cameraOffset.x) * zoom;
+        const float sy = (point.y + view.cameraOffset.y) * zoom;
+        return sx >= -margin && sy >= -margin && sx <= static_cast<float>(view.screenSize.x) + margin &&
+               sy <= static_cast<float>(view.screenSize.y) + margin;
+    }
+    static bool IsCellVisibleAt(const IRenderWorld::View& view, float zoom, const vec2i& cell)
+    {
+        const float size = static_cast<float>(view.cellSize);
+        return IsPointVisibleAt(
+            view, zoom,
+            vec2f(static_cast<float>(cell.x) * size + size * 0.5f, static_cast<float>(cell.y) * size + size * 0.5f));
+    }
+
     IRenderWorld* m_world;
     bool m_followsCurrent;
     static inline PlayerViewSource s_playerViews = nullptr;

@@ -5,6 +5,7 @@
 #include "Tarnex/src/Graphics/GraphicsHelpers.h"
 #include "Tarnex/src/Graphics/Image.h"
 #include "Tarnex/src/Graphics/ImageStore.h"
+#include "Tarnex/src/Graphics/RenderQueue.h"
 #include "Tarnex/src/Graphics/VideoMode.h"
 #include "Tarnex/src/IEngine.h"
 #include "Tarnex/src/Log/LogMessages.h"
@@ -249,6 +250,55 @@ void Drawing::DrawQuadTexturedColored(const float* xs, const float* ys, int imag
 {
     if (colors)
         QueueTextured(4, xs, ys, image, us, vs, colors);
+}
+
+void Drawing::DrawQuadsTextured(int image, const TexturedQuad* quads, int count)
+{
+    if (!quads || count <= 0)
+        return;
+    // The colour each quad's SetColor would have left, the last one's staying current.
+    m_color = Color::FromARGB(quads[count - 1].color);
+    const Image* img = m_images.Resolve(image);
+    if (!img)
+        return;
+    const std::shared_ptr<ITexture>& texture = img->Texture();
+    // Both triangles of each quad, split along the c1-c3 diagonal as AddQuad splits them, in one
+    // stretch of the queue; near the queue's limit each quad takes its own room as AddQuad does.
+    const uint64_t vertices = uint64_t(count) * 6;
+    RenderVertex* out = vertices < RenderQueue::kMaxVertices
+                            ? m_context.queue.AppendVertices(0, m_context.textureProgram, uint32_t(vertices), texture)
+                            : nullptr;
+    for (int i = 0; i < count; ++i)
+    {
+        const TexturedQuad& q = quads[i];
+        const Color color = Color::FromARGB(q.color);
+        if (!out)
+        {
+            RenderVertex c[4];
+            for (int k = 0; k < 4; ++k)
+                c[k] = Vertex(q.xs[k], q.ys[k], img->MapU(q.us[k]), img->MapV(q.vs[k]), color);
+            m_context.queue.AddQuad(m_context.textureProgram, c[0], c[1], c[2], c[3], texture);
+            continue;
+        }
+        // Each corner is written where it lands, field by field: corners gathered on the stack
+        // first and copied whole made every copy wait for the stores before it.
+        const uint32_t stored = color.Stored();
+        auto put = [&](RenderVertex& v, int k) {
+            v.x = q.xs[k];
+            v.y = q.ys[k];
+            v.z = 0.0f;
+            v.u = img->MapU(q.us[k]);
+            v.v = img->MapV(q.vs[k]);
+            v.color = stored;
+        };
+        put(out[0], 0);
+        put(out[1], 1);
+        put(out[2], 3);
+        put(out[3], 3);
+        put(out[4], 1);
+        put(out[5], 2);
+        out += 6;
+    }
 }
 
 void Drawing::DrawBatchIndexed(int image, int kind, const BatchVertex* vertices, int vertexCount,

@@ -9,6 +9,7 @@
 #include <vector>
 
 struct BatchVertex;
+struct TexturedQuad;
 
 namespace Tarnex
 {
@@ -59,6 +60,10 @@ public:
                                  const uint32_t* colors);
     void DrawBatchIndexed(int image, int kind, const BatchVertex* vertices, int vertexCount, const uint16_t* indices,
                           uint16_t indexCount);
+    // Quads of one image, each in its own colour, as SetColor and DrawQuadTextured would queue
+    // them one by one (the current colour is the last quad's afterwards): one image and batch
+    // look-up for all of them.
+    void DrawQuadsTextured(int image, const TexturedQuad* quads, int count);
 
 private:
     // One image quad: size (w, h), texture corners before the image's transform, and, when

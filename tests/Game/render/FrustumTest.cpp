@@ -72,6 +72,40 @@ TEST_F(FrustumTest, PointsAndCellsAreVisibleWithinACellOfTheScreen)
     EXPECT_TRUE(Frustum::IsPointVisibleIn(world, vec2f(4060, 0)));
 }
 
+// The cell test of a pass reads the view and the zoom once: the same answers as the test that
+// reads them each time, for the view it was made with; a world that moves afterwards is not seen.
+TEST_F(FrustumTest, ACellViewAnswersAsTheCellTestOfItsMoment)
+{
+    struct Case
+    {
+        vec2f camera;
+        float zoom;
+    };
+    for (const Case& c :
+         {Case{{0, 0}, 1.0f}, Case{{-100, 35}, 0.5f}, Case{{1234.5f, -987.25f}, 0.3f}, Case{{-5000, -3000}, 2.0f}})
+    {
+        world.view.cameraOffset = c.camera;
+        SetZoom(c.zoom);
+        const Frustum::CellView view(&world);
+        int visible = 0;
+        for (int32_t y = -80; y <= 80; y += 3)
+            for (int32_t x = -120; x <= 150; x += 3)
+            {
+                const bool expected = Frustum::IsCellVisibleIn(world, vec2i(x, y));
+                visible += expected ? 1 : 0;
+                ASSERT_EQ(view.IsCellVisible(vec2i(x, y)), expected)
+                    << "cell " << x << ", " << y << " at zoom " << c.zoom << " camera " << c.camera.x;
+            }
+        EXPECT_GT(visible, 0) << "the cases see part of the world";
+    }
+    const Frustum::CellView before(&world);
+    world.view.cameraOffset = vec2f(0, 0);
+    SetZoom(1.0f);
+    EXPECT_TRUE(Frustum::IsCellVisibleIn(world, vec2i(0, 0)));
+    EXPECT_FALSE(before.IsCellVisible(vec2i(0, 0))) << "the view of its moment";
+    EXPECT_FALSE(Frustum::CellView(nullptr).IsCellVisible(vec2i(0, 0)));
+}
+
 TEST_F(FrustumTest, ABoxTouchingTheScreensEdgeIsVisible)
 {
     EXPECT_TRUE(frustum.IsRectVisible(Box(-50, 10, 0, 20))) << "right edge at screen x = 0";

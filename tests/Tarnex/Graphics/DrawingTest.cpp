@@ -6,6 +6,7 @@
 #include "Tarnex/src/Graphics/Material.h"
 
 #include <cmath>
+#include <vector>
 
 using namespace Tarnex;
 using namespace gfxtest;
@@ -357,6 +358,101 @@ TEST_F(DrawingTest, AQuadAsTwoIndexedTrianglesQueuesWhatTheQuadCallQueues)
     EXPECT_EQ(render->draws[1].first, 6);
     EXPECT_EQ(render->draws[1].count, 4);
     EXPECT_EQ(render->draws[1].indices, std::vector<uint16_t>(indices, indices + 6));
+}
+
+namespace
+{
+// What the queue holds: every vertex (place, texture coordinates, colour) and every batch.
+struct QueuedFrame
+{
+    std::vector<float> values;
+    std::vector<uint32_t> colours;
+    std::vector<int32_t> batches;
+    uint8_t colour[4] = {};
+};
+
+QueuedFrame TakeQueue(EngineGraphics& graphics)
+{
+    QueuedFrame frame;
+    const RenderQueue& queue = graphics.Queue();
+    for (uint32_t i = 0; i < queue.VertexCount(); ++i)
+    {
+        const RenderVertex& v = queue.Vertices()[i];
+        frame.values.insert(frame.values.end(), {v.x, v.y, v.u, v.v});
+        frame.colours.push_back(v.color);
+    }
+    for (const RenderBatch& batch : queue.Batches())
+        frame.batches.insert(frame.batches.end(), {batch.topology, batch.firstVertex, batch.vertexCount,
+                                                   int32_t(batch.indexed), batch.texture ? 1 : 0});
+    graphics.Draw().GetColor(&frame.colour[0], &frame.colour[1], &frame.colour[2], &frame.colour[3]);
+    graphics.Queue().Reset();
+    return frame;
+}
+} // namespace
+
+TEST_F(DrawingTest, ManyQuadsInOneCallQueueWhatTheQuadCallsQueue)
+{
+    // A part of a page, so that the coordinates are mapped, and quads in two colours.
+    const int data = graphics->Pictures().CreateImageData(64, 64);
+    const int page = graphics->Images().CreateImage(data, 0);
+    auto part = std::make_shared<Image>(resources->GetAs<Image>(page)->Texture(), 32, 0, 32, 32);
+    const int sub = resources->Register(part, u"", 0);
+    std::vector<TexturedQuad> quads(3);
+    for (size_t i = 0; i < quads.size(); ++i)
+    {
+        const float x = 10.0f * float(i);
+        quads[i] = TexturedQuad{{x, x + 8, x + 8, x}, {5, 5, 13, 13}, {0, 1, 1, 0}, {0, 0, 0.5f, 0.5f}, 0};
+    }
+    quads[0].color = quads[1].color = 0x80102030u;
+    quads[2].color = 0xFF405060u;
+    struct Case
+    {
+        const char* what;
+        int image;
+        // Vertices queued before the quads: near the queue's limit only some of them fit.
+        uint32_t filled;
+    };
+    const Case cases[] = {
+        {"an image part", sub, 0},
+        {"a whole page", page, 0},
+        {"an image the engine does not know", 4242, 0},
+        {"room for one quad and a triangle", sub, RenderQueue::kMaxVertices - 11},
+        {"room for a triangle", sub, RenderQueue::kMaxVertices - 5},
+    };
+    for (const Case& c : cases)
+    {
+        auto fill = [&] {
+            if (c.filled)
+            {
+                ASSERT_NE(graphics->Queue().AppendVertices(0, nullptr, c.filled, nullptr), nullptr);
+            }
+        };
+        fill();
+        graphics->Draw().SetColor(1, 2, 3, 4);
+        for (const TexturedQuad& q : quads)
+        {
+            graphics->Draw().SetColorPacked(q.color);
+            graphics->Draw().DrawQuadTextured(q.xs, q.ys, c.image, q.us, q.vs);
+        }
+        const QueuedFrame oneByOne = TakeQueue(*graphics);
+        fill();
+        graphics->Draw().SetColor(1, 2, 3, 4);
+        graphics->Draw().DrawQuadsTextured(c.image, quads.data(), int(quads.size()));
+        const QueuedFrame together = TakeQueue(*graphics);
+        EXPECT_EQ(together.values, oneByOne.values) << c.what;
+        EXPECT_EQ(together.colours, oneByOne.colours) << c.what;
+        EXPECT_EQ(together.batches, oneByOne.batches) << c.what;
+        EXPECT_EQ(std::vector<uint8_t>(together.colour, together.colour + 4),
+                  std::vector<uint8_t>(oneByOne.colour, oneByOne.colour + 4))
+            << c.what << ": the last quad's colour stays current";
+    }
+    // No quads draw nothing and keep the colour.
+    graphics->Draw().SetColor(1, 2, 3, 4);
+    graphics->Draw().DrawQuadsTextured(sub, quads.data(), 0);
+    graphics->Draw().DrawQuadsTextured(sub, nullptr, 3);
+    const QueuedFrame none = TakeQueue(*graphics);
+    EXPECT_TRUE(none.values.empty());
+    EXPECT_EQ(std::vector<uint8_t>(none.colour, none.colour + 4), (std::vector<uint8_t>{1, 2, 3, 4}));
 }
 
 TEST_F(DrawingTest, MaterialsSelectAndChangeBlending)
