@@ -79,6 +79,20 @@ protected:
     }
 };
 
+TEST_F(NaturalResourceSpawnerTest, TheFirstAttemptSearchesEveryRingWithoutAllocating)
+{
+    // Rock everywhere and no dirt: the attempt goes through all its rings and places nothing. The
+    // lists it uses take their room when a world starts (the reset). First of the suite, so that
+    // no attempt before it has grown the lists.
+    for (int32_t row = kHorizon + 1; row < 40; ++row)
+        Floor(row, "rock");
+    NaturalResourceSpawner::Reset();
+    testsupport::allocprobe::Arm();
+    Attempt();
+    EXPECT_EQ(testsupport::allocprobe::Disarm(), 0);
+    EXPECT_TRUE(NaturalResourceSpawner::GetGrowing().empty());
+}
+
 TEST(NaturalResourceRingsTest, EachRingAddsTheCellsTheSmallerDiscLeftOut)
 {
     std::vector<NaturalResourceSpawner::Span> spans;
@@ -125,19 +139,6 @@ TEST_F(NaturalResourceSpawnerTest, AResourceShowsTwoSecondsAfterTheAttemptWithIt
     EXPECT_EQ(world.GetFrontBlockIndex(growing.cell.x, 29), -1);
     NaturalResourceSpawner::Update(0.2f);
     EXPECT_EQ(world.GetFrontBlockIndex(growing.cell.x, 29), growing.blockIndex);
-}
-
-TEST_F(NaturalResourceSpawnerTest, TheFirstAttemptSearchesEveryRingWithoutAllocating)
-{
-    // Rock everywhere and no dirt: the attempt goes through all its rings and places nothing. The
-    // lists it uses take their room when a world starts (the reset).
-    for (int32_t row = kHorizon + 1; row < 40; ++row)
-        Floor(row, "rock");
-    NaturalResourceSpawner::Reset();
-    testsupport::allocprobe::Arm();
-    Attempt();
-    EXPECT_EQ(testsupport::allocprobe::Disarm(), 0);
-    EXPECT_TRUE(NaturalResourceSpawner::GetGrowing().empty());
 }
 
 TEST_F(NaturalResourceSpawnerTest, OneResourceNearbyIsAllowedASecondOneRejectsThePlace)

@@ -165,9 +165,10 @@ TEST_F(MessagerLinesTest, ASteadyStreamOfLinesAllocatesNothingOnceTheListsHaveGr
     for (int i = 0; i < 300; ++i)
         step(i);
     EXPECT_EQ(testsupport::allocprobe::Disarm(), 0);
-    ASSERT_EQ(Lines().size(), 4u);
+    // Aged 3, 6 and 9 s after the update: the line before them went at 12 s.
+    ASSERT_EQ(Lines().size(), 3u);
     EXPECT_EQ(Lines().back().text, texts[299 % 3]);
-    EXPECT_EQ(Lines().front().text, texts[296 % 3]);
+    EXPECT_EQ(Lines().front().text, texts[297 % 3]);
 
     // A line made from one that went is new in every part: a replaced line with an id, its rows
     // broken for a width, goes; the next line shows none of it.

@@ -102,8 +102,9 @@ protected:
 
 TEST_F(QuestEventStreamTest, ASteadyStreamOfDugBlocksAllocatesNothing)
 {
-    // More events than the recent list keeps, so that its oldest records are written again.
-    const std::vector<int32_t> dug[] = {{1, 10, 20}, {2, 11, 21}, {3, 12}};
+    // More events than the recent list keeps, so that its oldest records are written again. The
+    // blocks a dwarf digs all report a block and a cell: the kept value keeps its shape.
+    const std::vector<int32_t> dug[] = {{1, 10, 20}, {2, 11, 21}, {3, 12, 22}};
     const int code = static_cast<int>(QuestEventCode::DigBlock);
     for (size_t i = 0; i < QuestsManager::kRecentEvents; ++i)
         quests->OnEvent(code, dug[i % 3]);
