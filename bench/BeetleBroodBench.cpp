@@ -15,9 +15,8 @@
 // the patrol search of their own), 20 black fluffies on the floor and the fluffies' spawner hook
 // (a search every 5 s, at its limit of 20 so nothing is searched), with no dwarf to hunt. The
 // figure is the time of one frame; the allocations counter shows what a frame allocates after the
-// warm-up: the banshees' task queues taking a new block as they run on (a queue's blocks are
-// handed back and taken again as its tasks come and go), now and then a beholder's kept patrol
-// search taking room for a wider search than before.
+// warm-up: nothing, as the banshees' task queues keep their lists' storage as their tasks come and
+// go; now and then a beholder's kept patrol search may take room for a wider search than before.
 //   build/release/bench/bench_BeetleBroodBench
 #include "Source/Game/ai/PathSearchBudget.h"
 #include "Source/Game/combat/EnemyManager.h"

@@ -82,40 +82,8 @@ bool RandomChance(float p)
 
 String RandomNameByWeight(const std::vector<NameWeight>& list, const String& defaultName)
 {
-    if (list.empty())
-        return defaultName;
-    float sum = 0.0f;
-    bool anyPositive = false;
-    for (const NameWeight& e : list)
-    {
-        sum += e.weight;
-        anyPositive = anyPositive || e.weight > 0.0f;
-    }
-    // Without a positive weight (a sum of 0 included) there is nothing to divide by or to draw.
-    if (!anyPositive || sum == 0.0f)
-        return defaultName;
-
-    std::vector<NameWeight> sorted;
-    sorted.reserve(list.size());
-    for (const NameWeight& e : list)
-        sorted.emplace_back(e.name, e.weight / sum);
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const NameWeight& a, const NameWeight& b) { return a.weight < b.weight; });
-
-    const float u = Random::Float();
-    float total = 0.0f;
-    for (const NameWeight& e : sorted)
-    {
-        total += e.weight;
-        if (total > 0.0f && total > u)
-            return e.name;
-    }
-    // Rounding can leave the total just under the draw: the heaviest entry takes the rest.
-    size_t best = 0;
-    for (size_t i = 1; i < sorted.size(); ++i)
-        if (sorted[i].weight > sorted[best].weight)
-            best = i;
-    return sorted[best].weight > 0.0f ? sorted[best].name : defaultName;
+    const int picked = RandomIndexByWeight(list.size(), [&list](size_t i) { return list[i].weight; });
+    return picked < 0 ? defaultName : list[static_cast<size_t>(picked)].name;
 }
 
 int PickIndexByWeight(const std::vector<float>& weights)

@@ -1,6 +1,7 @@
 // The task scheduler's update loop and the repeat rule of task contexts.
 #include "core/TaskScheduler.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -30,6 +31,13 @@ TaskScheduler& TaskScheduler::Schedule(DurationGenerator durationGenerator, Task
     task->body = std::move(body);
     task->due = m_now + task->durationGenerator();
     InsertTask(std::move(task));
+    // The kept lists get room for every pending task here, where a task is made anyway: the
+    // update that first runs the tasks (or holds them) then allocates nothing.
+    const size_t pending = PendingCount();
+    if (m_spareNodes.capacity() < pending)
+        m_spareNodes.reserve(std::max(pending, 2 * m_spareNodes.capacity()));
+    if (m_held.capacity() < pending)
+        m_held.reserve(std::max(pending, 2 * m_held.capacity()));
     return *this;
 }
 

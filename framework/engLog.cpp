@@ -21,7 +21,13 @@ constexpr size_t kPieceUnits = 6000;
 
 void CoreLog(int level, std::string_view text)
 {
-    engLog::Instance()->Write(engLogMessage(engLogLevelFromEngine(level), text));
+    // A line the log would drop (no application, a level left out) is not converted first: the
+    // game's own notices pass through here on every dug block.
+    engLog* log = engLog::Instance();
+    const int32_t logLevel = engLogLevelFromEngine(level);
+    if (!engGameApp::Instance() || (logLevel & log->GetLevelMask()) == 0)
+        return;
+    log->Write(engLogMessage(logLevel, text));
 }
 
 const char16_t* LevelLetter(int32_t level)

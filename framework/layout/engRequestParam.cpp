@@ -126,6 +126,16 @@ float engRequestParam::GetFloat() const
     return value;
 }
 
+void engRequestParam::ResizeList(size_t count)
+{
+    m_kind = kList;
+    m_word = 0;
+    m_extra = 0;
+    m_pointer = nullptr;
+    m_text.clear();
+    m_children.resize(count);
+}
+
 void engRequestParam::AddChild(const engRequestParam& child)
 {
     if (m_kind != kList)

@@ -69,6 +69,12 @@ public:
     const engRequestParam& GetChild(size_t index) const { return m_children[index]; }
     // Appends an element to a list value (a value of another kind becomes an empty list first).
     void AddChild(const engRequestParam& child);
+    // Turns the value into a list of count elements as SetList does, but keeps the storage of the
+    // list and of the elements that stay, so that a value filled again and again allocates
+    // nothing once it has grown. Added elements are empty; the others keep their values until
+    // the caller sets them (GetChildToSet).
+    void ResizeList(size_t count);
+    engRequestParam& GetChildToSet(size_t index) { return m_children[index]; }
 
     // Conversions: each answers whether it succeeded and writes its result only on success.
     bool ToBool(bool& out) const;

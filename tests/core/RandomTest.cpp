@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <random>
 #include <set>
 
 TEST(Random, StandardSequenceAfterTheDefaultSeed)
@@ -123,6 +125,61 @@ TEST(Random, NameByWeight)
     }
     EXPECT_EQ(counts.count("c"), 0u);
     EXPECT_NEAR(counts["b"], 7500, 300);
+}
+
+namespace
+{
+// The weighted draw as a sorted copy of the list makes it: the shares sorted stably, summed
+// until they pass one draw, the heaviest share taking what rounding leaves.
+int ReferenceIndexByWeight(const std::vector<float>& weights)
+{
+    float sum = 0.0f;
+    bool anyPositive = false;
+    for (float w : weights)
+    {
+        sum += w;
+        anyPositive = anyPositive || w > 0.0f;
+    }
+    if (weights.empty() || !anyPositive || sum == 0.0f)
+        return -1;
+    std::vector<std::pair<float, int>> sorted;
+    for (size_t i = 0; i < weights.size(); ++i)
+        sorted.emplace_back(weights[i] / sum, static_cast<int>(i));
+    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    const float u = Random::Float();
+    float total = 0.0f;
+    for (const auto& [share, index] : sorted)
+    {
+        total += share;
+        if (total > 0.0f && total > u)
+            return index;
+    }
+    size_t best = 0;
+    for (size_t i = 1; i < sorted.size(); ++i)
+        if (sorted[i].first > sorted[best].first)
+            best = i;
+    return sorted[best].first > 0.0f ? sorted[best].second : -1;
+}
+} // namespace
+
+TEST(Random, IndexByWeightDrawsAsTheSortedCopyDoes)
+{
+    // Lists of 1 to 40 entries (past the room kept in place), with ties, zeros and negative
+    // weights: the same pick and the same draws of the shared generator.
+    std::mt19937 lists(91u);
+    for (int round = 0; round < 2000; ++round)
+    {
+        std::vector<float> weights(1 + lists() % 40);
+        for (float& w : weights)
+            w = static_cast<float>(static_cast<int>(lists() % 7) - 1) * (lists() % 2 ? 0.5f : 1.0f);
+        Random::Seed(static_cast<uint32_t>(round));
+        const int expected = ReferenceIndexByWeight(weights);
+        const uint32_t expectedNext = Random::Next();
+        Random::Seed(static_cast<uint32_t>(round));
+        const int picked = RandomIndexByWeight(weights.size(), [&weights](size_t i) { return weights[i]; });
+        ASSERT_EQ(picked, expected) << "round " << round << ", " << weights.size() << " entries";
+        ASSERT_EQ(Random::Next(), expectedNext) << "round " << round;
+    }
 }
 
 TEST(Random, PickIndexByWeightDividesByTheCount)

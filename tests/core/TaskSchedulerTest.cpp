@@ -1,9 +1,13 @@
 // Task scheduler: due order, catch-up, repeats, validators and cancellation.
 #include "core/TaskScheduler.h"
+#include "tests/support/AllocationProbe.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -13,6 +17,23 @@ using namespace std::chrono_literals;
 using tsc::Duration;
 using tsc::TaskContext;
 using tsc::TaskScheduler;
+
+// The program's allocations go through the shared probe.
+void* operator new(std::size_t size)
+{
+    testsupport::allocprobe::Note();
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    testsupport::allocprobe::Note();
+    return std::malloc(size ? size : 1);
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace
 {
@@ -170,4 +191,31 @@ TEST(TaskScheduler, ContextOutlivingItsSchedulerDoesNothing)
     ASSERT_TRUE(kept.has_value());
     EXPECT_NO_THROW(kept->Repeat());
     EXPECT_EQ(kept->GetTask()->repeated, 1);
+}
+
+TEST(TaskScheduler, TheFirstUpdateThatRunsTheTasksAllocatesNothing)
+{
+    // Repeating tasks, one with a period of zero (held until the update ends) and one that runs
+    // once: the update that first takes them out to run finds room for them kept already.
+    TaskScheduler s;
+    int runs = 0;
+    for (int i = 0; i < 5; ++i)
+        s.Schedule(Every(1s), [&runs](TaskContext ctx) {
+            ++runs;
+            ctx.Repeat();
+        });
+    s.Schedule(Every(Duration::zero()), [&runs](TaskContext ctx) {
+        ++runs;
+        ctx.Repeat();
+    });
+    s.Schedule(Every(1s), [&runs](TaskContext) { ++runs; });
+    const std::function<void()> nothing = Nothing;
+    testsupport::allocprobe::Arm();
+    s.Advance(1s);
+    s.Update(nothing);
+    s.Advance(1s);
+    s.Update(nothing);
+    EXPECT_EQ(testsupport::allocprobe::Disarm(), 0);
+    EXPECT_EQ(runs, 7 + 6);
+    EXPECT_EQ(s.PendingCount(), 6u);
 }

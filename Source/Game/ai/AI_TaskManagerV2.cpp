@@ -11,7 +11,7 @@ AI_TaskManagerV2::~AI_TaskManagerV2()
         delete task;
 }
 
-void AI_TaskManagerV2::RemoveFirst(std::deque<AI_TaskInterface*>& list, AI_TaskInterface* task)
+void AI_TaskManagerV2::RemoveFirst(std::vector<AI_TaskInterface*>& list, AI_TaskInterface* task)
 {
     const auto it = std::find(list.begin(), list.end(), task);
     if (it != list.end())
@@ -23,7 +23,7 @@ void AI_TaskManagerV2::Add(AI_TaskInterface* task)
     if (!task)
         return;
     if (m_frontInsert)
-        m_frontPending.push_front(task);
+        m_frontPending.insert(m_frontPending.begin(), task);
     else
         m_queue.push_back(task);
 }
@@ -35,13 +35,13 @@ void AI_TaskManagerV2::AddDuringUpdate(AI_TaskInterface* task)
     if (!m_queue.empty() && m_updating)
         m_frontPending.push_back(task);
     else
-        m_queue.push_front(task);
+        m_queue.insert(m_queue.begin(), task);
 }
 
 void AI_TaskManagerV2::CommitFrontInsert()
 {
     for (AI_TaskInterface* task : m_frontPending)
-        m_queue.push_front(task);
+        m_queue.insert(m_queue.begin(), task);
     m_frontPending.clear();
 }
 
@@ -55,7 +55,7 @@ void AI_TaskManagerV2::Clear()
     if (m_clearing)
     {
         // A Clear from an OnDone of a Clear: the kept list is in use.
-        std::deque<AI_TaskInterface*> tasks;
+        std::vector<AI_TaskInterface*> tasks;
         EndQueuedTasks(tasks);
         return;
     }
@@ -64,7 +64,7 @@ void AI_TaskManagerV2::Clear()
     m_clearing = 0;
 }
 
-void AI_TaskManagerV2::EndQueuedTasks(std::deque<AI_TaskInterface*>& tasks)
+void AI_TaskManagerV2::EndQueuedTasks(std::vector<AI_TaskInterface*>& tasks)
 {
     // Taken out first: an OnDone may add tasks to the queue again.
     tasks.swap(m_queue);
@@ -120,7 +120,7 @@ void AI_TaskManagerV2::Update(float dt)
         if (marked != m_toDelete.end())
             m_toDelete.erase(marked);
         // Whatever was added meanwhile went to the back or to the pending front batch.
-        m_queue.pop_front();
+        m_queue.erase(m_queue.begin());
         delete task;
     }
     FinishPass();
@@ -129,7 +129,9 @@ void AI_TaskManagerV2::Update(float dt)
 void AI_TaskManagerV2::FinishPass()
 {
     // A callback run here may Clear again; the pass is still running until the end.
-    std::vector<AI_TaskInterface*> marked;
+    // The kept list, unless a callback of an outer pass's end is still walking it.
+    std::vector<AI_TaskInterface*> nested;
+    std::vector<AI_TaskInterface*>& marked = m_marked.empty() ? m_marked : nested;
     marked.swap(m_toDelete);
     for (AI_TaskInterface* task : marked)
     {
@@ -138,10 +140,11 @@ void AI_TaskManagerV2::FinishPass()
         task->OnDone();
         delete task;
     }
+    marked.clear();
     // A Clear from one of those callbacks marked only tasks handled above or left queued.
     m_toDelete.clear();
     for (AI_TaskInterface* task : m_frontPending)
-        m_queue.push_front(task);
+        m_queue.insert(m_queue.begin(), task);
     m_frontPending.clear();
     m_updating = 0;
 }

@@ -1,13 +1,14 @@
 // A monster's task queue, mixed into its owner: the owner plans in Think, which the queue calls
 // every half second, and calls Update once a frame; the front task runs one step a frame until it
 // ends, and the next one starts in a later frame. Callbacks of the tasks may clear the queue and
-// add tasks while a pass runs.
+// add tasks while a pass runs. The lists are vectors that keep their storage: a queue that takes
+// tasks in at the back and lets them go at the front allocates nothing once it has reached its
+// length (a double-ended queue frees and takes a block whenever its ends cross one).
 #pragma once
 
 #include "Source/Game/ai/AI_TaskInterface.h"
 
 #include <cstdint>
-#include <deque>
 #include <vector>
 
 class AI_TaskManagerV2
@@ -42,24 +43,26 @@ public:
 
     bool IsEmpty() const { return m_queue.empty(); }
     AI_TaskInterface* GetCurrentTask() const { return m_queue.empty() ? nullptr : m_queue.front(); }
-    const std::deque<AI_TaskInterface*>& GetQueue() const { return m_queue; }
-    const std::deque<AI_TaskInterface*>& GetFrontPending() const { return m_frontPending; }
+    const std::vector<AI_TaskInterface*>& GetQueue() const { return m_queue; }
+    const std::vector<AI_TaskInterface*>& GetFrontPending() const { return m_frontPending; }
     float GetThinkTimer() const { return m_thinkTimer; }
     float GetLastDt() const { return m_lastDt; }
 
 private:
     void FinishPass();
-    static void RemoveFirst(std::deque<AI_TaskInterface*>& list, AI_TaskInterface* task);
+    static void RemoveFirst(std::vector<AI_TaskInterface*>& list, AI_TaskInterface* task);
     // Takes the queued tasks out into the list (emptied), then gives each OnDone and deletes it.
-    void EndQueuedTasks(std::deque<AI_TaskInterface*>& tasks);
+    void EndQueuedTasks(std::vector<AI_TaskInterface*>& tasks);
 
-    std::deque<AI_TaskInterface*> m_queue;
-    std::deque<AI_TaskInterface*> m_frontPending;
+    std::vector<AI_TaskInterface*> m_queue;
+    std::vector<AI_TaskInterface*> m_frontPending;
     // Marked by a Clear during a pass; every element is also in one of the two lists above.
     std::vector<AI_TaskInterface*> m_toDelete;
+    // The marked tasks a pass's end takes over from m_toDelete, kept with its storage likewise.
+    std::vector<AI_TaskInterface*> m_marked;
     // The list a Clear takes the queued tasks out into, kept with its storage for the next one
     // (an empty list still holds storage); m_clearing while a Clear uses it.
-    std::deque<AI_TaskInterface*> m_clearList;
+    std::vector<AI_TaskInterface*> m_clearList;
     float m_thinkTimer = 0.0f;
 
 protected:

@@ -38,6 +38,11 @@ constexpr int32_t kPumpkinRows = 10;
 constexpr uint16_t kSpawnerPendingJobFlag = 0x4;
 // A resource's light radius when its type names none.
 constexpr float kDefaultResourceLight = 4.0f;
+// The resource cells the kept list has room for from the start, and the row of the centre whose
+// rings are made in full when the lists are sized.
+constexpr size_t kReservedResourceCells = 256;
+constexpr size_t kReservedGrowing = 16;
+constexpr int32_t kFarBelowHorizon = 1 << 20;
 
 int32_t SpawnerRound(double v) { return static_cast<int32_t>(std::floor(v + 0.5)); }
 
@@ -78,8 +83,20 @@ const std::vector<NaturalResourceSpawner::Growing>& NaturalResourceSpawner::GetG
 void NaturalResourceSpawner::Reset()
 {
     const IVegetationHost* host = IVegetationHost::Get();
-    s_spawnTimer = static_cast<float>(host ? host->GetResourceSettings().timer : 30);
+    const IVegetationHost::ResourceSettings settings =
+        host ? host->GetResourceSettings() : IVegetationHost::ResourceSettings{};
+    s_spawnTimer = static_cast<float>(host ? settings.timer : 30);
     s_growing.clear();
+    // The kept lists take the room of the largest rings now, as the world starts, rather than
+    // grow in the frame of the first attempt: each ring in full (its centre far below the horizon).
+    s_existing.reserve(kReservedResourceCells);
+    s_growing.reserve(kReservedGrowing);
+    s_spans.clear();
+    for (int32_t r = 1; r <= settings.iterMax; ++r)
+        RingCells(CellPos{0, kFarBelowHorizon}, r, 0, s_ring, s_spans);
+    s_ring.clear();
+    s_spans.clear();
+    s_nextSpans.clear();
 }
 
 void NaturalResourceSpawner::RingCells(const CellPos& centre, int32_t r, int32_t horizon, std::vector<CellPos>& out,

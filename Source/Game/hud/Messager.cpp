@@ -14,6 +14,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <string_view>
+#include <utility>
 
 namespace
 {
@@ -35,6 +38,44 @@ std::vector<Messager::MessageLine>& Lines()
     return s_lines;
 }
 
+// Lines that have gone, kept with the storage of their text and rows for the next lines, so that
+// a steady stream of messages allocates nothing once the lists have grown.
+std::vector<Messager::MessageLine>& SpareLines()
+{
+    static std::vector<Messager::MessageLine> s_spare;
+    return s_spare;
+}
+
+// Takes the line out of the list, the others keeping their order, and keeps it as a spare.
+void RetireLine(std::vector<Messager::MessageLine>& lines, size_t index)
+{
+    std::rotate(lines.begin() + static_cast<std::ptrdiff_t>(index),
+                lines.begin() + static_cast<std::ptrdiff_t>(index) + 1, lines.end());
+    SpareLines().push_back(std::move(lines.back()));
+    lines.pop_back();
+}
+
+// A new line at the end of the list: a spare one made as new (its storage kept), else a new one.
+Messager::MessageLine& AppendLine(std::vector<Messager::MessageLine>& lines)
+{
+    std::vector<Messager::MessageLine>& spare = SpareLines();
+    if (spare.empty())
+    {
+        Messager::MessageLine& line = lines.emplace_back();
+        line.rows.reserve(Messager::kReservedRows);
+        return line;
+    }
+    Messager::MessageLine& line = lines.emplace_back(std::move(spare.back()));
+    spare.pop_back();
+    String text = std::move(line.text);
+    std::vector<std::pair<uint32_t, uint32_t>> rows = std::move(line.rows);
+    line = Messager::MessageLine();
+    line.text = std::move(text);
+    line.rows = std::move(rows);
+    line.rows.clear();
+    return line;
+}
+
 // The path search shows its lines (a search given up) through these.
 [[maybe_unused]] const bool s_pathLinesInstalled =
     (PathSearchBudget::SetMessageSink(
@@ -51,7 +92,7 @@ std::vector<Messager::MessageLine>& Lines()
 
 void Messager::Add(const String& text, int32_t id, int32_t category)
 {
-    CoreServices::Log(CoreServices::kWarning, std::string(text));
+    CoreServices::Log(CoreServices::kWarning, std::string_view(text));
     std::vector<MessageLine>& lines = Lines();
     if (id >= 0)
     {
@@ -69,11 +110,10 @@ void Messager::Add(const String& text, int32_t id, int32_t category)
             return;
         }
     }
-    MessageLine& line = lines.emplace_back();
+    MessageLine& line = AppendLine(lines);
     line.id = id;
     line.category = category;
     line.text = text;
-    line.rows.reserve(kReservedRows);
 }
 
 void Messager::AddMessage(const String& text, int32_t id) { Add(text, id, 0); }
@@ -98,13 +138,19 @@ void Messager::Update(float dt)
     std::vector<MessageLine>& lines = Lines();
     // The length rule drops one line a frame, so that a burst of lines leaves over a few frames.
     if (lines.size() > kMaxLines)
-        lines.erase(lines.begin());
+        RetireLine(lines, 0);
     for (MessageLine& line : lines)
     {
         line.timeLeft -= dt;
         line.replaceGuard -= dt;
     }
-    std::erase_if(lines, [](const MessageLine& line) { return line.timeLeft <= 0.0f; });
+    for (size_t i = 0; i < lines.size();)
+    {
+        if (lines[i].timeLeft <= 0.0f)
+            RetireLine(lines, i);
+        else
+            ++i;
+    }
 }
 
 const char* Messager::PrefixOf(const MessageLine& line)

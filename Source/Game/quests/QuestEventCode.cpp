@@ -17,6 +17,14 @@ bool EndsInCell(QuestEventCode code)
     default: return false;
     }
 }
+
+// The list (x, y), as engRequestParam::FromCell makes it, written into the value in place.
+void SetCellValue(engRequestParam& value, int32_t x, int32_t y)
+{
+    value.ResizeList(2);
+    value.GetChildToSet(0).SetInt(x);
+    value.GetChildToSet(1).SetInt(y);
+}
 } // namespace
 
 bool IsPositionalQuestEvent(QuestEventCode code)
@@ -34,23 +42,31 @@ bool IsPositionalQuestEvent(QuestEventCode code)
 
 engRequestParam MakeQuestEventData(QuestEventCode code, const std::vector<int32_t>& values)
 {
-    std::vector<engRequestParam> children;
+    engRequestParam data;
+    FillQuestEventData(code, values, data);
+    return data;
+}
+
+void FillQuestEventData(QuestEventCode code, const std::vector<int32_t>& values, engRequestParam& out)
+{
     if (code == QuestEventCode::Technology)
     {
+        out.ResizeList(values.size() >= 2 ? 1 : 0);
         if (values.size() >= 2)
-            children.push_back(engRequestParam::FromCell(vec2i(values[0], values[1])));
+            SetCellValue(out.GetChildToSet(0), values[0], values[1]);
     }
     else if (EndsInCell(code))
     {
+        out.ResizeList((values.empty() ? 0 : 1) + (values.size() >= 3 ? 1 : 0));
         if (!values.empty())
-            children.emplace_back(values[0]);
+            out.GetChildToSet(0).SetInt(values[0]);
         if (values.size() >= 3)
-            children.push_back(engRequestParam::FromCell(vec2i(values[1], values[2])));
+            SetCellValue(out.GetChildToSet(1), values[1], values[2]);
     }
     else
     {
-        for (int32_t value : values)
-            children.emplace_back(value);
+        out.ResizeList(values.size());
+        for (size_t i = 0; i < values.size(); ++i)
+            out.GetChildToSet(i).SetInt(values[i]);
     }
-    return engRequestParam::FromArray(children);
 }

@@ -50,3 +50,6 @@ bool IsPositionalQuestEvent(QuestEventCode code);
 // code takes its column and row as one cell; any other code keeps each integer as an element.
 // Integers missing for a cell leave it out; surplus integers are dropped.
 engRequestParam MakeQuestEventData(QuestEventCode code, const std::vector<int32_t>& values);
+// The same list written into out, keeping out's storage: a kept value filled for every event
+// allocates nothing once it has grown.
+void FillQuestEventData(QuestEventCode code, const std::vector<int32_t>& values, engRequestParam& out);

@@ -148,11 +148,25 @@ void QuestsManager::OnEvent(QuestEventCode code, const engRequestParam& data)
 
 void QuestsManager::OnEvent(int32_t code, const std::vector<int32_t>& values)
 {
+    // The oldest record makes room and is written again, with its storage.
     if (m_recent.size() >= kRecentEvents)
-        m_recent.pop_front();
-    m_recent.push_back({code, values});
+        std::rotate(m_recent.begin(), m_recent.begin() + 1, m_recent.end());
+    else
+        m_recent.emplace_back();
+    RaisedEvent& raised = m_recent.back();
+    raised.event = code;
+    raised.parameters.assign(values.begin(), values.end());
     const QuestEventCode typed = static_cast<QuestEventCode>(code);
-    OnEvent(typed, MakeQuestEventData(typed, values));
+    // The kept value, unless a task's answer raised this event while an outer one still reads it.
+    if (m_eventDepth > 0)
+    {
+        OnEvent(typed, MakeQuestEventData(typed, values));
+        return;
+    }
+    FillQuestEventData(typed, values, m_eventData);
+    ++m_eventDepth;
+    OnEvent(typed, m_eventData);
+    --m_eventDepth;
 }
 
 bool QuestsManager::IsActive(const QuestInstance* task) const

@@ -12,7 +12,6 @@
 #include "framework/engXml.h"
 
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -92,14 +91,15 @@ public:
     bool IsRecipeTaskActive(int32_t recipeIndex) const;
 
     // The most recent events handed in (at most kRecentEvents), oldest first; for the debug view
-    // and the tests of the raisers.
+    // and the tests of the raisers. Kept records are written again, so that a steady stream of
+    // events allocates nothing.
     struct RaisedEvent
     {
         int32_t event = 0;
         std::vector<int32_t> parameters;
     };
     static constexpr size_t kRecentEvents = 32;
-    const std::deque<RaisedEvent>& GetRaisedEvents() const { return m_recent; }
+    const std::vector<RaisedEvent>& GetRaisedEvents() const { return m_recent; }
 
 private:
     bool IsActive(const QuestInstance* task) const;
@@ -112,6 +112,10 @@ private:
     float m_countdown = 0.0f;
     engXml m_document;
     std::vector<HashString> m_names;
-    std::deque<RaisedEvent> m_recent;
+    std::vector<RaisedEvent> m_recent;
+    // The values of the event being handed to the tasks, filled in place; m_eventDepth counts the
+    // events being handed on (a task's answer may raise another).
+    engRequestParam m_eventData;
+    int m_eventDepth = 0;
     int m_refreshes = 0;
 };

@@ -17,6 +17,7 @@
 #include "framework/engDraw.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <utility>
 
 namespace
@@ -220,13 +221,20 @@ void Toad::Draw(const vec2f& offset)
 
 std::vector<int32_t> Toad::FindJumpHeights() const
 {
-    std::vector<int32_t> heights;
+    JumpHeights heights{};
+    const size_t count = CollectJumpHeights(heights);
+    return std::vector<int32_t>(heights.begin(), heights.begin() + static_cast<std::ptrdiff_t>(count));
+}
+
+size_t Toad::CollectJumpHeights(JumpHeights& heights) const
+{
+    size_t count = 0;
     const IGameWorld* world = IGameWorld::Of(GetMoveWorld());
     if (!world)
-        return heights;
+        return count;
     const int32_t size = world->GetCellSize();
     if (size <= 0)
-        return heights;
+        return count;
     const vec2f at = GetExactPosition();
     const int32_t column = static_cast<int32_t>(at.x + static_cast<float>(GetFacing()) * kJumpReach) / size;
     const vec2i own = AI::GetCell();
@@ -235,11 +243,11 @@ std::vector<int32_t> Toad::FindJumpHeights() const
         const int32_t row = own.y - d;
         const bool open = !world->IsCellBlocked(column, row, false, false, CellPos{own.x, row});
         if (open && (d == 0 || CanEnterCell(column, row, false, true)))
-            heights.push_back(d);
+            heights[count++] = d;
         if (world->IsCellBlocked(own.x, row - 1, false, false, CellPos{own.x, row}))
             break;
     }
-    return heights;
+    return count;
 }
 
 vec2f Toad::JumpSpeedOf(int32_t height)
@@ -252,13 +260,14 @@ vec2f Toad::JumpSpeedOf(int32_t height)
 
 void Toad::ApplyJumpForce()
 {
-    const std::vector<int32_t> heights = FindJumpHeights();
-    if (heights.empty())
+    JumpHeights heights{};
+    const size_t count = CollectJumpHeights(heights);
+    if (count == 0)
     {
         SetFacing(static_cast<int8_t>(-GetFacing()));
         return;
     }
-    const int32_t pick = heights[static_cast<size_t>(Random::Int(static_cast<int32_t>(heights.size())))];
+    const int32_t pick = heights[static_cast<size_t>(Random::Int(static_cast<int32_t>(count)))];
     const vec2f speed = JumpSpeedOf(pick);
     SetPhysicsVelocity(vec2f(static_cast<float>(GetFacing()) * speed.x * kJumpFactor, speed.y * kJumpFactor));
     // The take-off leaves the ground, so that the landing test waits for the next touch-down.

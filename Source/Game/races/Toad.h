@@ -10,6 +10,8 @@
 #include "Source/Game/ai/StateMachine.h"
 #include "Source/Game/creatures/Monster.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -56,6 +58,10 @@ public:
 
     // The heights (rows above its own, 0 to 3) the toad may jump to in the column ahead.
     std::vector<int32_t> FindJumpHeights() const;
+    // The same heights written into the array (lowest first), without allocating; answers their
+    // count.
+    using JumpHeights = std::array<int32_t, kMaxJumpHeight + 1>;
+    size_t CollectJumpHeights(JumpHeights& heights) const;
     // Jumps to one of the heights at random; with none it only turns round.
     void ApplyJumpForce();
     // The jump speed of a height (before the facing and the common factor).

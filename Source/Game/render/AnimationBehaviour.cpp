@@ -213,11 +213,10 @@ void AnimationBehaviour::SetState(const HashString& name, float duration, bool f
     ++m_stateChanges;
     skeleton->SetTrack(m_track);
 
-    std::vector<NameWeight> weights;
-    weights.reserve(state->animations.size());
-    for (const WeightedAnimation& a : state->animations)
-        weights.emplace_back(String(a.name), a.weight);
-    const String drawn = RandomNameByWeight(weights, String());
+    // Drawn from the state's own list: no copy of its names for the draw.
+    const std::vector<WeightedAnimation>& animations = state->animations;
+    const int picked = RandomIndexByWeight(animations.size(), [&animations](size_t i) { return animations[i].weight; });
+    const String drawn = picked < 0 ? String() : String(animations[static_cast<size_t>(picked)].name);
     if (transition)
     {
         skeleton->SetAnimationByName(String(*transition), false);

@@ -39,6 +39,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 
 namespace
 {
@@ -93,6 +94,34 @@ bool MatchesIndex(const BlockType* type, int32_t blockIndex)
         return false;
     return blockIndex == -1 || type->id == blockIndex || (type->GetBase() && type->GetBase()->id == blockIndex);
 }
+
+// The crash lists of the running crash, taken from the frame state at its depth and emptied
+// again (their storage kept) when the crash ends.
+class CrashListsLease
+{
+public:
+    explicit CrashListsLease(WorldFrameState& frame) : m_frame(frame)
+    {
+        if (frame.crashDepth == frame.crashLists.size())
+            frame.crashLists.push_back(std::make_unique<WorldCrashLists>());
+        m_lists = frame.crashLists[frame.crashDepth++].get();
+    }
+    ~CrashListsLease()
+    {
+        m_lists->droppedEntities.clear();
+        m_lists->droppedResources.clear();
+        m_lists->reportValues.clear();
+        --m_frame.crashDepth;
+    }
+    CrashListsLease(const CrashListsLease&) = delete;
+    CrashListsLease& operator=(const CrashListsLease&) = delete;
+    WorldCrashLists& Lists() { return *m_lists; }
+
+private:
+    WorldFrameState& m_frame;
+    WorldCrashLists* m_lists = nullptr;
+};
+
 } // namespace
 
 int32_t World::GetPyramidBlockCount() { return s_pyramidBlocks; }
@@ -226,8 +255,10 @@ void World::CrashBlock(int32_t x, int32_t y, int32_t blockIndex, uint64_t digger
     WakeWaterAround(x, y);
 
     const BlockType* shape = type->GetBase() ? type->GetBase() : type;
-    std::vector<DynamicEntity*> droppedEntities;
-    std::vector<int32_t> droppedResources;
+    CrashListsLease lease(*m_frame);
+    std::vector<DynamicEntity*>& droppedEntities = lease.Lists().droppedEntities;
+    std::vector<int32_t>& droppedResources = lease.Lists().droppedResources;
+    std::vector<int32_t>& reportValues = lease.Lists().reportValues;
     const int32_t cellSize = m_grid.cellSize;
     auto clearChainCell = [&](int32_t cx, int32_t cy) {
         if (drop)
@@ -301,7 +332,10 @@ void World::CrashBlock(int32_t x, int32_t y, int32_t blockIndex, uint64_t digger
                         }
             if (byColony)
                 for (const int32_t resource : droppedResources)
-                    WorldQuestEvents::Report(WorldQuestEvents::kDigResource, {resource, x, y});
+                {
+                    reportValues.assign({resource, x, y});
+                    WorldQuestEvents::Report(WorldQuestEvents::kDigResource, reportValues);
+                }
         }
         PushNetworkSendSwitch();
         if (frontChosen)
@@ -430,7 +464,8 @@ void World::CrashBlock(int32_t x, int32_t y, int32_t blockIndex, uint64_t digger
     RemoveFallingBlocksFrom(cell);
     if (byColony)
     {
-        WorldQuestEvents::Report(WorldQuestEvents::kDigBlock, {chosenIndex, x, y});
+        reportValues.assign({chosenIndex, x, y});
+        WorldQuestEvents::Report(WorldQuestEvents::kDigBlock, reportValues);
         IWorldCrashHistory::RecordCrash(*this, cell);
     }
 }

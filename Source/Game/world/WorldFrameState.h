@@ -11,10 +11,12 @@
 #include "core/Vec2.h"
 
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+class DynamicEntity;
 class engParticleEmitterRef;
 
 // A marker that blinks a number of times.
@@ -64,6 +66,15 @@ struct WorldSoundAnchor
     uint8_t release = 0;
 };
 
+// The lists one block's crash fills: the entities and resources it drops and the values of the
+// quest events it reports.
+struct WorldCrashLists
+{
+    std::vector<DynamicEntity*> droppedEntities;
+    std::vector<int32_t> droppedResources;
+    std::vector<int32_t> reportValues;
+};
+
 struct WorldFrameState
 {
     WorldFrameState();
@@ -98,4 +109,11 @@ struct WorldFrameState
     std::vector<int32_t> nearMarkers;
     // The drops made and moved on this machine since the current network layer's last send.
     WorldDropChanges dropChanges;
+    // Set once the breaking cell's effect could not be started (no such effect among the data
+    // files): later breaks skip it rather than search the data folders and warn on every break.
+    bool breakEffectMissing = false;
+    // The crash lists by nesting depth (a crash breaks the blocks that cannot stand without its
+    // block from inside), kept with their storage; crashDepth counts the crashes running.
+    std::vector<std::unique_ptr<WorldCrashLists>> crashLists;
+    size_t crashDepth = 0;
 };

@@ -71,12 +71,15 @@ float HeatRate(const BlockType& type)
 }
 
 // The breaking effect at the cell's centre (the half cell in whole units): not looping, culled
-// and lit.
-void PlayBreakEffect(const CellPos& cell, int32_t size)
+// and lit. An effect that cannot be started is noted in the frame state and not asked for again.
+void PlayBreakEffect(WorldFrameState& frame, const CellPos& cell, int32_t size)
 {
+    if (frame.breakEffectMissing)
+        return;
     const vec2f centre(static_cast<float>(cell.x * size + size / 2), static_cast<float>(cell.y * size + size / 2));
-    Effecter::Instance()->Play(kBreakEffect, &centre, false, false, kBreakEffectLife, kBreakEffectLayer, 0.0f, true,
-                               true, 0.0f, 0.0f);
+    if (Effecter::Instance()->Play(kBreakEffect, &centre, false, false, kBreakEffectLife, kBreakEffectLayer, 0.0f, true,
+                                   true, 0.0f, 0.0f) < 0)
+        frame.breakEffectMissing = true;
 }
 
 BBox GuardBox(const CellPos& cell)
@@ -251,7 +254,7 @@ void World::UpdateCellMarks(float dt)
         if (mark.breakEffect)
         {
             mark.breakEffect = 0;
-            PlayBreakEffect(cell, size);
+            PlayBreakEffect(*m_frame, cell, size);
         }
         if (mark.duration != 0)
         {
@@ -286,7 +289,7 @@ void World::UpdateTimedRemovals()
             if (EnemyManager::Instance()->FindLiveInBox(GuardBox(cell), 1u))
                 continue;
             removal.started = 1;
-            PlayBreakEffect(cell, m_grid.cellSize);
+            PlayBreakEffect(*m_frame, cell, m_grid.cellSize);
         }
         if (WorldClock > removal.time)
         {

@@ -3,6 +3,7 @@
 // search asks allocate nothing.
 #include "Source/Game/ai/AI.h"
 #include "tests/Game/world/GridTable.h"
+#include "tests/support/AllocationProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,8 @@ void* operator new(std::size_t size)
 {
     if (g_countAllocations.load(std::memory_order_relaxed) && pthread_equal(pthread_self(), g_countingThread))
         g_allocations.fetch_add(1, std::memory_order_relaxed);
+    // The program's other tests count through the shared probe.
+    testsupport::allocprobe::Note();
     if (void* p = std::malloc(size ? size : 1))
         return p;
     throw std::bad_alloc();

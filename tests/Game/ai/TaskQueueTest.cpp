@@ -2,6 +2,7 @@
 // front insertion of the queue of task objects, and the older queue of task functions.
 #include "Source/Game/ai/AI_TaskManager.h"
 #include "Source/Game/ai/AI_TaskManagerV2.h"
+#include "tests/support/AllocationProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -268,6 +269,56 @@ TEST_F(TaskQueueTest, DestroyingTheOwnerDeletesEveryTaskWithoutCallbacks)
         queue.EndFrontInsert();
     }
     EXPECT_EQ(Take(), (std::vector<std::string>{"a:deleted", "p:deleted"}));
+}
+
+// A task that starts, then ends in its first update; one made with its queue clears the queue
+// from there (the queue is in its pass: the tasks are marked and go at the pass's end).
+class SteadyTask : public AI_TaskInterface
+{
+public:
+    explicit SteadyTask(AI_TaskManagerV2* clears = nullptr) : m_clears(clears) {}
+    int32_t Start() override { return kStarted; }
+    int32_t Update(float) override
+    {
+        if (m_clears)
+            m_clears->Clear();
+        return kEndDone;
+    }
+
+private:
+    AI_TaskManagerV2* m_clears;
+};
+
+TEST_F(TaskQueueTest, ASteadyStreamOfTasksAllocatesNothingOnceTheListsHaveGrown)
+{
+    // Each round queues a task that clears the queue in its update and one behind it, then runs
+    // two frames: the first starts, the second ends and clears, and the pass's end deletes the
+    // other. The tasks are made beforehand: only the queue's own storage is counted.
+    constexpr int kWarmRounds = 4;
+    constexpr int kRounds = 300;
+    Queue queue;
+    std::vector<AI_TaskInterface*> tasks;
+    for (int i = 0; i < kWarmRounds + kRounds; ++i)
+    {
+        tasks.push_back(new SteadyTask(&queue));
+        tasks.push_back(new SteadyTask());
+    }
+    size_t next = 0;
+    const auto round = [&] {
+        queue.Add(tasks[next++]);
+        queue.Add(tasks[next++]);
+        queue.Update(0.1f);
+        queue.Update(0.1f);
+    };
+    for (int i = 0; i < kWarmRounds; ++i)
+        round();
+    testsupport::allocprobe::Arm();
+    for (int i = 0; i < kRounds; ++i)
+        round();
+    const int allocations = testsupport::allocprobe::Disarm();
+    EXPECT_EQ(allocations, 0);
+    EXPECT_TRUE(queue.IsEmpty()) << "every round's tasks are gone by its end";
+    EXPECT_EQ(next, tasks.size());
 }
 
 // The older queue: an owner with task functions registered by id.

@@ -8,11 +8,31 @@
 #include "Source/Game/world/WorldCell.h"
 #include "core/Random.h"
 #include "tests/Game/world/WorldTestSupport.h"
+#include "tests/support/AllocationProbe.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 #include <vector>
+
+// The program's allocations go through the shared probe.
+void* operator new(std::size_t size)
+{
+    testsupport::allocprobe::Note();
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    testsupport::allocprobe::Note();
+    return std::malloc(size ? size : 1);
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace
 {
@@ -58,6 +78,20 @@ protected:
         NaturalResourceSpawner::Update(0.01f);
     }
 };
+
+TEST_F(NaturalResourceSpawnerTest, TheFirstAttemptSearchesEveryRingWithoutAllocating)
+{
+    // Rock everywhere and no dirt: the attempt goes through all its rings and places nothing. The
+    // lists it uses take their room when a world starts (the reset). First of the suite, so that
+    // no attempt before it has grown the lists.
+    for (int32_t row = kHorizon + 1; row < 40; ++row)
+        Floor(row, "rock");
+    NaturalResourceSpawner::Reset();
+    testsupport::allocprobe::Arm();
+    Attempt();
+    EXPECT_EQ(testsupport::allocprobe::Disarm(), 0);
+    EXPECT_TRUE(NaturalResourceSpawner::GetGrowing().empty());
+}
 
 TEST(NaturalResourceRingsTest, EachRingAddsTheCellsTheSmallerDiscLeftOut)
 {

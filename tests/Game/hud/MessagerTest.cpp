@@ -7,6 +7,7 @@
 #include "framework/engFontManager.h"
 #include "framework/engXml.h"
 #include "tests/framework/ImageTestSupport.h"
+#include "tests/support/AllocationProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -146,6 +147,49 @@ TEST_F(MessagerLinesTest, EachUpdateDropsTheOldestLineOfMoreThanThirty)
     EXPECT_EQ(Lines().front().text, String("2"));
     Messager::Instance()->Update(0.0f);
     EXPECT_EQ(Lines().size(), 30u);
+}
+
+TEST_F(MessagerLinesTest, ASteadyStreamOfLinesAllocatesNothingOnceTheListsHaveGrown)
+{
+    // A line every 3 s, each living 10 s: lines come and go. The texts are longer than a short
+    // text's inline room, so that each new line needs the storage of one that went.
+    const String texts[] = {String("A block of granite was dug out at the far end of the hall"), String("Short"),
+                            String("Another longer line of the same steady stream of notices")};
+    const auto step = [&](int i) {
+        Messager::AddMessage(texts[i % 3], -1);
+        Messager::Instance()->Update(3.0f);
+    };
+    for (int i = 0; i < 12; ++i)
+        step(i);
+    testsupport::allocprobe::Arm();
+    for (int i = 0; i < 300; ++i)
+        step(i);
+    EXPECT_EQ(testsupport::allocprobe::Disarm(), 0);
+    // Aged 3, 6 and 9 s after the update: the line before them went at 12 s.
+    ASSERT_EQ(Lines().size(), 3u);
+    EXPECT_EQ(Lines().back().text, texts[299 % 3]);
+    EXPECT_EQ(Lines().front().text, texts[297 % 3]);
+
+    // A line made from one that went is new in every part: a replaced line with an id, its rows
+    // broken for a width, goes; the next line shows none of it.
+    Messager::Clear();
+    Messager::AddMessage(String("first text of a line with an id of its own"), 7);
+    Messager::Instance()->Update(1.5f);
+    Messager::AddMessage(String("second text"), 7);
+    ASSERT_TRUE(Lines().back().replaced);
+    Messager::Instance()->Update(11.0f);
+    ASSERT_TRUE(Lines().empty());
+    Messager::AddMessage(String("plain"), -1, 16);
+    ASSERT_EQ(Lines().size(), 1u);
+    const Messager::MessageLine& line = Lines().back();
+    EXPECT_EQ(line.id, -1);
+    EXPECT_EQ(line.category, 16);
+    EXPECT_EQ(line.text, String("plain"));
+    EXPECT_FALSE(line.replaced);
+    EXPECT_FLOAT_EQ(line.timeLeft, Messager::kLineLife);
+    EXPECT_FLOAT_EQ(line.replaceGuard, Messager::kReplaceGuard);
+    EXPECT_EQ(line.wrapWidth, -1);
+    EXPECT_TRUE(line.rows.empty());
 }
 
 TEST_F(MessagerLinesTest, ColoursCompareTheWholeCategory)

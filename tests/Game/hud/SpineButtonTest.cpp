@@ -14,6 +14,7 @@
 #include "framework/engImage.h"
 #include "framework/layout/engLayoutObject.h"
 #include "tests/Game/render/SpineTestSupport.h"
+#include "tests/support/AllocationProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,8 @@ void* operator new(std::size_t size)
 {
     if (g_countAllocations.load(std::memory_order_relaxed) && pthread_equal(pthread_self(), g_countingThread))
         g_allocations.fetch_add(1, std::memory_order_relaxed);
+    // The program's other tests count through the shared probe.
+    testsupport::allocprobe::Note();
     if (void* p = std::malloc(size ? size : 1))
         return p;
     throw std::bad_alloc();
@@ -45,6 +48,7 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept
 {
     if (g_countAllocations.load(std::memory_order_relaxed) && pthread_equal(pthread_self(), g_countingThread))
         g_allocations.fetch_add(1, std::memory_order_relaxed);
+    testsupport::allocprobe::Note();
     return std::malloc(size ? size : 1);
 }
 void operator delete(void* p) noexcept { std::free(p); }

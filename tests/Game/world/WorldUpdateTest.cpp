@@ -524,6 +524,51 @@ TEST_F(WorldUpdateTest, CellMarksEndWhenDoneTimedOutOrLeftUnstruck)
     EXPECT_EQ(marks.at(world.CellToIndex(3, 1)).done, 1);
 }
 
+TEST_F(WorldUpdateTest, ABreakEffectMissingFromTheDataIsAskedForOnceAWorld)
+{
+    Make(6, 4);
+    CellMarks& marks = world.GetCellMarks();
+    const auto breakAt = [&](int32_t x) {
+        CellMark dug;
+        dug.breakEffect = 1;
+        dug.strength = 4.0f;
+        dug.initialStrength = 10.0f;
+        dug.shownStrength = 10.0f;
+        marks[world.CellToIndex(x, 1)] = dug;
+        world.Update(0.1f);
+        EXPECT_EQ(marks.at(world.CellToIndex(x, 1)).breakEffect, 0);
+    };
+    breakAt(1);
+    EXPECT_EQ(Effecter::Instance()->GetSlotCount(), 0) << "the data has no breaking effect";
+    // Once missing, the world does not ask again: the file that comes later is not read, where
+    // every break would search the data folders (and warn) again.
+    particletest::EffectText dust;
+    dust.systems[0].number = 2;
+    dir.Write("gfx/particles/tile_break_ground.xml", dust.Text());
+    breakAt(2);
+    EXPECT_EQ(Effecter::Instance()->GetSlotCount(), 0);
+}
+
+TEST_F(WorldUpdateTest, ABreakEffectInTheDataPlaysAtEveryBreak)
+{
+    particletest::EffectText dust;
+    dust.systems[0].number = 2;
+    dir.Write("gfx/particles/tile_break_ground.xml", dust.Text());
+    Make(6, 4);
+    CellMarks& marks = world.GetCellMarks();
+    for (int32_t x = 1; x <= 3; ++x)
+    {
+        CellMark dug;
+        dug.breakEffect = 1;
+        dug.strength = 4.0f;
+        dug.initialStrength = 10.0f;
+        dug.shownStrength = 10.0f;
+        marks[world.CellToIndex(x, 1)] = dug;
+        world.Update(0.1f);
+        EXPECT_EQ(Effecter::Instance()->GetSlotCount(), x) << "break " << x;
+    }
+}
+
 TEST_F(WorldUpdateTest, PlacedEntitiesGetTheirOnceASecondCallInTheFirstFrameAndEverySecond)
 {
     Make(6, 6);
