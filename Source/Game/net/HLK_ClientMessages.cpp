@@ -4,6 +4,7 @@
 #include "Source/Game/net/HLK_ClientHost.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -69,25 +70,61 @@ constexpr bool kRecordIsCellLayout =
     offsetof(WorldCell, instanceStateA) == 20 && offsetof(WorldCell, instanceStateB) == 22 &&
     offsetof(WorldCell, burnLeft) == 24;
 
-// count records at data into the cells, as ReadCell reads each one.
-void ReadCellRun(const uint8_t* data, int32_t count, WorldCell* cells)
+// A block index of a record as this client knows it: -1 for one the server's names did not give.
+// Without a branch on the index, so that a run of cells is not held up by guesses about its
+// blocks: an index out of range reads a stand-by entry.
+struct BlockRemap
+{
+    const int32_t* indices = nullptr;
+    int32_t known = 0;
+    int16_t operator()(int16_t index) const
+    {
+        static constexpr int32_t kNone = -1;
+        const bool inRange = static_cast<uint32_t>(static_cast<int32_t>(index)) < static_cast<uint32_t>(known);
+        return static_cast<int16_t>(*(inRange ? indices + index : &kNone));
+    }
+};
+
+// A float's bits hold an infinity or not a number.
+bool NotFiniteBits(uint32_t bits) { return (bits & 0x7F800000u) == 0x7F800000u; }
+
+// count records at data into the cells, as ReadCell reads each one, their blocks remapped.
+void ReadCellRun(const uint8_t* data, int32_t count, WorldCell* cells, const BlockRemap& block)
 {
     if constexpr (kRecordIsCellLayout)
     {
         std::memcpy(static_cast<void*>(cells), data, static_cast<size_t>(count) * 28);
+        // The blocks are remapped from the packet's records (no cell just copied is read back),
+        // and owners and floats, nearly always in range, are only looked at there: a cell is
+        // written again for them only when one is not.
+        uint32_t outOfRange = 0;
         for (int32_t i = 0; i < count; ++i)
         {
-            WorldCell& cell = cells[i];
-            cell.owner = static_cast<uint8_t>(cell.owner & 15);
-            if (!std::isfinite(cell.visitTime))
-                cell.visitTime = 0.0f;
-            if (!std::isfinite(cell.burnLeft))
-                cell.burnLeft = 1.0f;
+            const uint8_t* at = data + 28 * i;
+            const uint32_t blocks = GetU32(at);
+            cells[i].front = block(static_cast<int16_t>(blocks & 0xFFFF));
+            cells[i].back = block(static_cast<int16_t>(blocks >> 16));
+            outOfRange |= static_cast<uint32_t>(at[12] > 15) | static_cast<uint32_t>(NotFiniteBits(GetU32(at + 16))) |
+                          static_cast<uint32_t>(NotFiniteBits(GetU32(at + 24)));
         }
+        if (outOfRange != 0)
+            for (int32_t i = 0; i < count; ++i)
+            {
+                const uint8_t* at = data + 28 * i;
+                cells[i].owner = static_cast<uint8_t>(at[12] & 15);
+                if (NotFiniteBits(GetU32(at + 16)))
+                    cells[i].visitTime = 0.0f;
+                if (NotFiniteBits(GetU32(at + 24)))
+                    cells[i].burnLeft = 1.0f;
+            }
     }
     else
         for (int32_t i = 0; i < count; ++i)
+        {
             cells[i] = ReadCell(data + 28 * i);
+            cells[i].front = block(cells[i].front);
+            cells[i].back = block(cells[i].back);
+        }
 }
 } // namespace
 
@@ -277,18 +314,10 @@ bool ReadAndApplyWorldCells(IHLK_ClientWorld& world, const uint8_t* data, uint32
         world.Resize(head.width, head.height);
     if (static_cast<int64_t>(head.first) + head.count > static_cast<int64_t>(world.GetWidth()) * world.GetHeight())
         return true;
-    const int32_t known = static_cast<int32_t>(remap.size());
-    const auto block = [&remap, known](int16_t index) -> int16_t {
-        return index < 0 || index >= known ? int16_t{-1} : static_cast<int16_t>(remap[static_cast<size_t>(index)]);
-    };
+    const BlockRemap block{remap.data(), static_cast<int32_t>(remap.size())};
     if (WorldCell* run = world.CellRun(head.first, head.count))
     {
-        ReadCellRun(data + 9, head.count, run);
-        for (int32_t i = 0; i < head.count; ++i)
-        {
-            run[i].front = block(run[i].front);
-            run[i].back = block(run[i].back);
-        }
+        ReadCellRun(data + 9, head.count, run, block);
         return true;
     }
     for (int32_t i = 0; i < head.count; ++i)

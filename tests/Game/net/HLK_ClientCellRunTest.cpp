@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <vector>
 
 namespace
@@ -192,5 +193,83 @@ TEST(HlkClientCellRun, OnePassFromThePacketMatchesReadingThenApplying)
     const std::vector<uint8_t> bytes = ChunkBytes(0, 20);
     EXPECT_FALSE(M::ReadAndApplyWorldCells(world, bytes.data(), 576, remap));
     EXPECT_EQ(world.width, 0);
+}
+
+// A chunk of 20 clean cells (blocks 0 and 1, owner 2, finite floats) with one record's byte or
+// word set to an odd value: read in one pass from the packet, every cell of the grid comes out as
+// the record reader and ApplyWorldCells make it (owner cut to 4 bits, a visit time that is not
+// finite read as 0, a burn left read as whole, a block the table does not hold as none), and the
+// clean cells beside it as sent.
+TEST(HlkClientCellRun, OnePassMendsEachOddValueOfACellAsTheRecordReader)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t cell;
+        uint32_t offset;
+        uint32_t width;
+        uint32_t value;
+    };
+    const Case cases[] = {
+        {"owner beyond 15", 7, 12, 1, 0xF3},
+        {"infinite visit", 0, 16, 4, 0x7F800000u},
+        {"negative infinite visit", 19, 16, 4, 0xFF800000u},
+        {"visit not a number", 3, 16, 4, 0x7FC00001u},
+        {"infinite burn", 11, 24, 4, 0x7F800000u},
+        {"burn not a number", 12, 24, 4, 0xFFC00000u},
+        {"largest finite burn", 5, 24, 4, 0x7F7FFFFFu},
+        {"front none", 2, 0, 2, 0xFFFF},
+        {"front below none", 2, 0, 2, 0xFFFE},
+        {"front past the table", 9, 0, 2, 2},
+        {"front largest", 9, 0, 2, 0x7FFF},
+        {"back past the table", 4, 2, 2, 0x8000},
+        {"nothing odd", 0, 8, 1, 200},
+    };
+    for (const std::vector<int32_t>& remap :
+         {std::vector<int32_t>{7, 3}, std::vector<int32_t>{0, 1}, std::vector<int32_t>{}})
+        for (const Case& c : cases)
+        {
+            std::vector<uint8_t> bytes(577, 0);
+            bytes[0] = 7;
+            NetMessages::PutU32(bytes.data() + 1, 5);
+            NetMessages::PutU32(bytes.data() + 5, 4);
+            for (int32_t i = 0; i < 20; ++i)
+            {
+                uint8_t* at = bytes.data() + 9 + 28 * i;
+                at[0] = static_cast<uint8_t>(i % 2);
+                at[2] = static_cast<uint8_t>((i + 1) % 2);
+                at[8] = static_cast<uint8_t>(i);
+                at[12] = 2;
+                NetMessages::PutF32(at + 16, static_cast<float>(i));
+                NetMessages::PutF32(at + 24, 0.5f);
+            }
+            uint8_t* odd = bytes.data() + 9 + 28 * c.cell + c.offset;
+            for (uint32_t b = 0; b < c.width; ++b)
+                odd[b] = static_cast<uint8_t>(c.value >> (8 * b));
+            NetMessages::PutU32(bytes.data() + 569, 0);
+            NetMessages::PutU32(bytes.data() + 573, 20);
+
+            M::WorldCellsMsg msg;
+            ASSERT_TRUE(M::ReadWorldCells(bytes.data(), static_cast<uint32_t>(bytes.size()), msg)) << c.what;
+            GridWorld expected(true);
+            M::ApplyWorldCells(expected, msg, remap);
+            GridWorld onePass(true);
+            ASSERT_TRUE(M::ReadAndApplyWorldCells(onePass, bytes.data(), static_cast<uint32_t>(bytes.size()), remap))
+                << c.what;
+            ASSERT_EQ(onePass.cells.size(), expected.cells.size()) << c.what;
+            for (size_t i = 0; i < expected.cells.size(); ++i)
+            {
+                const WorldCell& got = onePass.cells[i];
+                const WorldCell& want = expected.cells[i];
+                EXPECT_EQ(got.front, want.front) << c.what << " cell " << i << " table " << remap.size();
+                EXPECT_EQ(got.back, want.back) << c.what << " cell " << i << " table " << remap.size();
+                EXPECT_EQ(got.owner, want.owner) << c.what << " cell " << i;
+                EXPECT_EQ(got.water, want.water) << c.what << " cell " << i;
+                EXPECT_EQ(std::bit_cast<uint32_t>(got.visitTime), std::bit_cast<uint32_t>(want.visitTime))
+                    << c.what << " cell " << i;
+                EXPECT_EQ(std::bit_cast<uint32_t>(got.burnLeft), std::bit_cast<uint32_t>(want.burnLeft))
+                    << c.what << " cell " << i;
+            }
+        }
 }
 } // namespace
