@@ -376,8 +376,9 @@ TEST(OrcColony, AColonyInAHandMadeAreaOfAGeneratedWorldWakesAndARestartKeepsIt)
     ASSERT_GE(first.size(), 9u);
     // Whether the orc gets its totem up within the watch depends on the cave's surroundings in
     // the generated world: the order, the colony and its population are what this world shows.
+    // The world holds the mod's cave beside the one every greenvale world holds: two colonies.
     EXPECT_EQ(std::vector<std::string>(first.begin(), first.begin() + 9),
-              (std::vector<std::string>{"asleep", "nobody out", "awake", "colonies 1",
+              (std::vector<std::string>{"asleep", "nobody out", "awake", "colonies 2",
                                         "the population holds its orcs and toads", "orcs in it", "toads in it",
                                         "every toad led by the population", "no totem in the colony"}));
     const auto has = [&first](const char* line) { return std::find(first.begin(), first.end(), line) != first.end(); };
@@ -389,7 +390,7 @@ TEST(OrcColony, AColonyInAHandMadeAreaOfAGeneratedWorldWakesAndARestartKeepsIt)
         modrun::RunApp(home, work, "colony2", [] { return std::make_unique<ColonyApp>(2, nullptr); });
     SCOPED_TRACE("second run:" + Joined(second));
     ASSERT_EQ(second.size(), 8u);
-    EXPECT_EQ(second[0], "colonies 1") << "the colony read from the save stays under its totem: no new one";
+    EXPECT_EQ(second[0], "colonies 2") << "the colonies read from the save stay under their totems: no new one";
     EXPECT_EQ(std::vector<std::string>(second.begin() + 1, second.begin() + 5),
               (std::vector<std::string>{"the population holds its orcs and toads", "orcs in it", "toads in it",
                                         "every toad led by the population"}));
