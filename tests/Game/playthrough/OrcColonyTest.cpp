@@ -12,6 +12,7 @@
 #include "Source/Game/app/GameInput.h"
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/hud/UISpeakerBehaviour.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/objects/GameObject.h"
 #include "Source/Game/objects/GameObjectManager.h"
@@ -288,8 +289,11 @@ private:
     static constexpr int kDigFrames = 3600;
     static constexpr int kAwakeFrames = 7200;
 
-    void Play(Game&) override
+    void Play(Game& game) override
     {
+        // The player presses the finished task's "ok" as soon as it shows: the first stones the
+        // dwarf digs finish a task, whose window would hold the game paused to the run's end.
+        playsupport::AnswerTaskComplete(game);
         if (AIManager::Instance()->CountLivingWorkers() == 0)
             return;
         ++m_frames;
@@ -354,14 +358,20 @@ private:
             }
             return;
         }
+        // A talk as the player sees it: an orc says its words above its head while another
+        // listens.
+        bool speaking = false, listening = false;
         for (Creature* orc : Orcs())
         {
             const int32_t state = orc->GetComponent<CaveOrcLogic>()->GetState();
             const auto start = m_start.find(orc);
             m_patrolled = m_patrolled || (state == CaveOrcLogic::StatePatrol && start != m_start.end() &&
                                           !(orc->GetCell() == start->second));
-            m_talked = m_talked || state == CaveOrcLogic::StateTalk || state == CaveOrcLogic::StateTalkListen;
+            const auto* speaker = orc->GetComponent<UISpeakerBehaviour>();
+            speaking = speaking || (state == CaveOrcLogic::StateTalk && speaker && speaker->GetCurrent() >= 0);
+            listening = listening || state == CaveOrcLogic::StateTalkListen;
         }
+        m_talked = m_talked || (speaking && listening);
         if (!(m_patrolled && m_talked && rimDug) && m_frames < m_awakeAt + kAwakeFrames)
             return;
         lines.push_back(m_patrolled ? "an orc on patrol" : "no orc on patrol");
@@ -529,7 +539,7 @@ TEST(OrcColony, AColonyInAHandMadeAreaOfAGeneratedWorldWakesAndARestartKeepsIt)
     EXPECT_EQ(second[7], "loaded");
 }
 
-TEST(OrcColony, TheFirstLevelsColonyWakesWhenADwarfDigsTowardsItsCaveAndItsOrcsPatrol)
+TEST(OrcColony, TheFirstLevelsColonyWakesWhenADwarfDigsTowardsItsCaveAndItsOrcsPatrolAndTalk)
 {
     testsupport::TempDir home;
     const fs::path file = fs::path(home.Path()) / "first_level.txt";
@@ -537,12 +547,10 @@ TEST(OrcColony, TheFirstLevelsColonyWakesWhenADwarfDigsTowardsItsCaveAndItsOrcsP
     ASSERT_EQ(playsupport::WaitChild(pid), 0);
     const std::vector<std::string> lines = playsupport::ReadLines(file);
     SCOPED_TRACE(Joined(lines));
-    ASSERT_EQ(lines.size(), 9u);
-    // The dwarf's sight from the tunnel wakes the totem before the rim is through.
-    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 5),
-              (std::vector<std::string>{"asleep", "hidden in the caves", "awake before the rim is dug", "orcs out",
-                                        "an orc on patrol"}));
-    EXPECT_EQ(lines[7], "the dwarf lives");
-    EXPECT_EQ(lines[8], "watched");
+    // The dwarf's sight from the tunnel wakes the totem before the rim is through; the dwarf digs
+    // on to the rim while the orcs patrol and talk.
+    EXPECT_EQ(lines, (std::vector<std::string>{"asleep", "hidden in the caves", "awake before the rim is dug",
+                                               "orcs out", "an orc on patrol", "orcs talking", "the rim dug",
+                                               "the dwarf lives", "watched"}));
 }
 } // namespace orccolony
