@@ -23,7 +23,7 @@ namespace beholderwave
 {
 namespace fs = std::filesystem;
 
-constexpr uint32_t kSeed = 4225;
+constexpr uint32_t kSeed = 4227;
 // Frames of day play before the wave is called.
 constexpr int kDayFrames = 100;
 // A beholder must come within this many frames of the call, and shoot within this many more.

@@ -26,7 +26,7 @@ namespace
 class BiomeExpeditionApp : public playsupport::SeededApp
 {
 public:
-    BiomeExpeditionApp() : SeededApp(20261223u) {}
+    BiomeExpeditionApp() : SeededApp(20261224u) {}
 
 protected:
     void Play(Game& game) override

@@ -36,7 +36,7 @@ namespace nightvisitors
 {
 namespace fs = std::filesystem;
 
-constexpr uint32_t kSeed = 4233;
+constexpr uint32_t kSeed = 4235;
 // The most frames of day play before the night is called, and the most frames watched after it.
 constexpr int kDayFrames = 3000;
 constexpr int kNightFrames = 4000;

@@ -9,7 +9,10 @@
 // The same colony is met in a world the classic generator makes: a mod of the test brings the orc
 // cave as a hand-made area that every world must hold, and the world the game starts on holds it.
 #include "Source/Game/ai/AIManager.h"
+#include "Source/Game/app/GameInput.h"
 #include "Source/Game/creatures/MonstersManager.h"
+#include "Source/Game/dwarves/Worker.h"
+#include "Source/Game/hud/UISpeakerBehaviour.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/objects/GameObject.h"
 #include "Source/Game/objects/GameObjectManager.h"
@@ -23,6 +26,7 @@
 #include "Source/Game/world/World.h"
 #include "Source/Game/world/WorldCellEdits.h"
 #include "Source/Game/world/WorldVariables.h"
+#include "Tarnex/src/Event/EngineEvent.h"
 #include "tests/Game/playthrough/ModFolderRun.h"
 #include "tests/Game/playthrough/PlaySupport.h"
 #include "tests/support/TempDir.h"
@@ -32,6 +36,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -266,6 +271,142 @@ private:
     std::set<const BattleToad*> m_off;
 };
 
+// The first level's own colony, in the world a new game starts on: its cave lies hidden in the
+// rock, its totem asleep. A dwarf set into a pocket beside the cave digs a tunnel to it as the
+// player orders, the rim of the cave last; the cave opened, the totem wakes, and its orcs go about
+// the cave on patrol and talk with each other while the dwarf that dug in carries on.
+class FirstLevelColonyApp : public playsupport::SeededApp
+{
+public:
+    FirstLevelColonyApp() : SeededApp(kSeed) {}
+
+private:
+    // The tunnel: from the pocket the dwarf stands in (two cells, this far right of the totem)
+    // towards the cave's right rim, two cells high.
+    static constexpr int32_t kPocket = 16;
+    static constexpr int32_t kRim = 11;
+    // Frames the dwarf gets to dig the tunnel, and frames the colony is then watched.
+    static constexpr int kDigFrames = 3600;
+    static constexpr int kAwakeFrames = 7200;
+
+    void Play(Game& game) override
+    {
+        // The player presses the finished task's "ok" as soon as it shows: the first stones the
+        // dwarf digs finish a task, whose window would hold the game paused to the run's end.
+        playsupport::AnswerTaskComplete(game);
+        if (AIManager::Instance()->CountLivingWorkers() == 0)
+            return;
+        ++m_frames;
+        World& world = *CurrentWorld;
+        if (m_frames < kQuietFrames)
+            return;
+        TotemColonyBehaviour* totem = PlacedTotem();
+        if (!totem)
+        {
+            End("no colony totem");
+            return;
+        }
+        const vec2i at = totem->GetTransform()->GetCell();
+        if (m_frames == kQuietFrames)
+        {
+            lines.push_back(totem->IsColonyActive() ? "awake already" : "asleep");
+            lines.push_back(at.y > world.GetHorizonRow() && world.IsCellHidden(CellPos{at.x, at.y})
+                                ? "hidden in the caves"
+                                : "in sight");
+            for (int32_t dx = kPocket; dx <= kPocket + 1; ++dx)
+                for (int32_t dy = 0; dy < 2; ++dy)
+                    world.SetFrontBlock(at.x + dx, at.y - dy, -1, false);
+            // The player sees the rock up to the cave's rim, not into the cave.
+            for (int32_t dx = kRim + 2; dx <= kPocket + 1; ++dx)
+                RevealCellsInRadius(CellPos{at.x + dx, at.y}, 1, world);
+            m_dwarf = AIManager::Instance()->GetWorkers().front();
+            m_dwarf->SetCell(at.x + kPocket + 1, at.y);
+            return;
+        }
+        // The player's marks, the rim's cells among them, until every cell is marked or dug.
+        if (m_frames % 20 == 0)
+            for (int32_t dx = kPocket - 1; dx >= kRim; --dx)
+                for (int32_t dy = 0; dy < 2; ++dy)
+                {
+                    const CellPos cell{at.x + dx, at.y - dy};
+                    if (world.GetCell(cell.x, cell.y)->front >= 0 &&
+                        !AIManager::Instance()->FindTask(cell, CharTask::kDig))
+                        ClickCell(cell);
+                }
+        const bool rimDug =
+            world.GetCell(at.x + kRim, at.y)->front < 0 && world.GetCell(at.x + kRim, at.y - 1)->front < 0;
+        if (!m_awakeAt)
+        {
+            if (totem->IsColonyActive())
+            {
+                m_awakeAt = m_frames;
+                lines.push_back(rimDug ? "awake once the rim is dug" : "awake before the rim is dug");
+                lines.push_back(Orcs().empty() ? "no orcs" : "orcs out");
+                for (Creature* orc : Orcs())
+                    m_start[orc] = orc->GetCell();
+            }
+            else if (m_frames > kQuietFrames + kDigFrames)
+            {
+                int32_t dug = 0;
+                for (int32_t dx = kRim; dx < kPocket; ++dx)
+                    for (int32_t dy = 0; dy < 2; ++dy)
+                        dug += world.GetCell(at.x + dx, at.y - dy)->front < 0 ? 1 : 0;
+                const vec2i dwarf = m_dwarf->GetCell();
+                lines.push_back(std::to_string(dug) + " cells dug, the dwarf at " + std::to_string(dwarf.x - at.x) +
+                                "," + std::to_string(dwarf.y - at.y));
+                End(rimDug ? "still asleep" : "the rim not dug");
+            }
+            return;
+        }
+        // A talk as the player sees it: an orc says its words above its head while another
+        // listens.
+        bool speaking = false, listening = false;
+        for (Creature* orc : Orcs())
+        {
+            const int32_t state = orc->GetComponent<CaveOrcLogic>()->GetState();
+            const auto start = m_start.find(orc);
+            m_patrolled = m_patrolled || (state == CaveOrcLogic::StatePatrol && start != m_start.end() &&
+                                          !(orc->GetCell() == start->second));
+            const auto* speaker = orc->GetComponent<UISpeakerBehaviour>();
+            speaking = speaking || (state == CaveOrcLogic::StateTalk && speaker && speaker->GetCurrent() >= 0);
+            listening = listening || state == CaveOrcLogic::StateTalkListen;
+        }
+        m_talked = m_talked || (speaking && listening);
+        if (!(m_patrolled && m_talked && rimDug) && m_frames < m_awakeAt + kAwakeFrames)
+            return;
+        lines.push_back(m_patrolled ? "an orc on patrol" : "no orc on patrol");
+        lines.push_back(m_talked ? "orcs talking" : "no orc talking");
+        lines.push_back(rimDug ? "the rim dug" : "the rim not dug");
+        // The dwarf is looked for among the living workers: one that died may be gone.
+        const auto& workers = AIManager::Instance()->GetWorkers();
+        const bool lives = std::find(workers.begin(), workers.end(), m_dwarf) != workers.end() && !m_dwarf->IsDead();
+        lines.push_back(lives ? "the dwarf lives" : "the dwarf died");
+        End("watched");
+    }
+
+    // A right press and release over the cell, the view centred on it first, as a player who
+    // scrolled there would click: a dig order for a diggable cell.
+    void ClickCell(const CellPos& cell)
+    {
+        World& world = *CurrentWorld;
+        const float size = static_cast<float>(world.GetCellSize());
+        const vec2f centre((static_cast<float>(cell.x) + 0.5f) * size, (static_cast<float>(cell.y) + 0.5f) * size);
+        world.CenterCameraAt(centre);
+        world.UpdateView();
+        const vec2f screen = world.WorldToScreen(centre);
+        GameInput& input = GetGame()->Input();
+        input.OnTouch(Tarnex::kPointerRightDown, static_cast<int32_t>(screen.x), static_cast<int32_t>(screen.y));
+        input.OnTouch(Tarnex::kPointerRightUp, static_cast<int32_t>(screen.x), static_cast<int32_t>(screen.y));
+    }
+
+    int m_frames = 0;
+    int m_awakeAt = 0;
+    Worker* m_dwarf = nullptr;
+    std::map<const Creature*, vec2i> m_start;
+    bool m_patrolled = false;
+    bool m_talked = false;
+};
+
 std::vector<std::string> RunPhase(int phase, const fs::path& home)
 {
     const fs::path file = home / ("colony" + std::to_string(phase) + ".txt");
@@ -376,8 +517,9 @@ TEST(OrcColony, AColonyInAHandMadeAreaOfAGeneratedWorldWakesAndARestartKeepsIt)
     ASSERT_GE(first.size(), 9u);
     // Whether the orc gets its totem up within the watch depends on the cave's surroundings in
     // the generated world: the order, the colony and its population are what this world shows.
+    // The world holds the mod's cave beside the one every greenvale world holds: two colonies.
     EXPECT_EQ(std::vector<std::string>(first.begin(), first.begin() + 9),
-              (std::vector<std::string>{"asleep", "nobody out", "awake", "colonies 1",
+              (std::vector<std::string>{"asleep", "nobody out", "awake", "colonies 2",
                                         "the population holds its orcs and toads", "orcs in it", "toads in it",
                                         "every toad led by the population", "no totem in the colony"}));
     const auto has = [&first](const char* line) { return std::find(first.begin(), first.end(), line) != first.end(); };
@@ -389,11 +531,26 @@ TEST(OrcColony, AColonyInAHandMadeAreaOfAGeneratedWorldWakesAndARestartKeepsIt)
         modrun::RunApp(home, work, "colony2", [] { return std::make_unique<ColonyApp>(2, nullptr); });
     SCOPED_TRACE("second run:" + Joined(second));
     ASSERT_EQ(second.size(), 8u);
-    EXPECT_EQ(second[0], "colonies 1") << "the colony read from the save stays under its totem: no new one";
+    EXPECT_EQ(second[0], "colonies 2") << "the colonies read from the save stay under their totems: no new one";
     EXPECT_EQ(std::vector<std::string>(second.begin() + 1, second.begin() + 5),
               (std::vector<std::string>{"the population holds its orcs and toads", "orcs in it", "toads in it",
                                         "every toad led by the population"}));
     EXPECT_EQ(second[6], count);
     EXPECT_EQ(second[7], "loaded");
+}
+
+TEST(OrcColony, TheFirstLevelsColonyWakesWhenADwarfDigsTowardsItsCaveAndItsOrcsPatrolAndTalk)
+{
+    testsupport::TempDir home;
+    const fs::path file = fs::path(home.Path()) / "first_level.txt";
+    const pid_t pid = playsupport::StartApp(home.Path(), file, [] { return std::make_unique<FirstLevelColonyApp>(); });
+    ASSERT_EQ(playsupport::WaitChild(pid), 0);
+    const std::vector<std::string> lines = playsupport::ReadLines(file);
+    SCOPED_TRACE(Joined(lines));
+    // The dwarf's sight from the tunnel wakes the totem before the rim is through; the dwarf digs
+    // on to the rim while the orcs patrol and talk.
+    EXPECT_EQ(lines, (std::vector<std::string>{"asleep", "hidden in the caves", "awake before the rim is dug",
+                                               "orcs out", "an orc on patrol", "orcs talking", "the rim dug",
+                                               "the dwarf lives", "watched"}));
 }
 } // namespace orccolony

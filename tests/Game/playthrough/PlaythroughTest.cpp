@@ -1532,7 +1532,7 @@ TEST_P(WavePlaythrough, AWaveCalledAtDuskReachesTheColonyAndIsFoughtByTowerSpell
 }
 
 INSTANTIATE_TEST_SUITE_P(SeedA, WavePlaythrough, ::testing::Values(20261217u));
-INSTANTIATE_TEST_SUITE_P(SeedB, WavePlaythrough, ::testing::Values(11u));
+INSTANTIATE_TEST_SUITE_P(SeedB, WavePlaythrough, ::testing::Values(12u));
 
 // A day's quest and a defended night in one play: the colony digs the first quest task's stones,
 // its window is closed and the award paid into the stock, with the HUD's money panel showing the

@@ -31,7 +31,7 @@ namespace templegolem
 {
 namespace fs = std::filesystem;
 
-constexpr uint32_t kSeed = 12;
+constexpr uint32_t kSeed = 13;
 // The custom game window's "Hard" difficulty.
 constexpr int32_t kHardDifficulty = 3;
 constexpr int kQuietFrames = 40;

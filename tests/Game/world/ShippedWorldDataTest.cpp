@@ -8,6 +8,7 @@
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/races/BeetleHiveRegistry.h"
+#include "Source/Game/races/Beholder.h"
 #include "Source/Game/races/DigWormSpawner.h"
 #include "Source/Game/races/YetiNew.h"
 #include "Source/Game/render/Backgrounds.h"
@@ -24,6 +25,7 @@
 #include "Source/Game/world/WorldVisuals.h"
 #include "Source/Game/worldgen/LevelGenerator.h"
 #include "Source/Game/worldgen/SchemeWorld.h"
+#include "core/Config.h"
 #include "core/HashNoCaseSdbm.h"
 #include "core/SimpleVariant.h"
 #include "core/XmlParam.h"
@@ -345,6 +347,9 @@ constexpr ShippedArea kShippedAreas[] = {
     {"troll_den.map", 14, 7, true, true, 55.0f, 90.0f, nullptr, "troll_den"},
     // The kraken's rock, deep down in every world: big enough for the lair it carves when it wakes.
     {"kraken_lair.map", 21, 21, true, false, 70.0f, 92.0f, nullptr, "kraken_den", true},
+    // A cave of cave orcs and battle toads in every greenvale world: its totem sleeps until the
+    // colony's dwarves see into the cave. The orcs hold it: a grotto, no beholders, no lair.
+    {"orc_colony.map", 24, 7, true, true, 25.0f, 60.0f, "greenvale", "cave_orc_colony"},
 };
 
 // With QM_AREA_FOLDER set to a folder, writes the shipped hand-made areas there (content/levels/):
@@ -725,6 +730,57 @@ TEST_F(ShippedWorldDataTest, TheFirstLevelGrowsTreesAndAFieldOfWheat)
     LevelConfig::ReleaseInstance();
     LevelPrism::ReleaseInstance();
     delete GameObjectManager::InstanceIfExists();
+}
+
+// The first level's caves hold a colony of cave orcs and battle toads, asleep in its hidden cave
+// below the horizon, away from the home. The orcs hold their cave alone: no beholder waits in it
+// and it is no lair that monster waves come out of.
+TEST_F(ShippedWorldDataTest, TheFirstLevelHasACaveOrcColonyInItsCaves)
+{
+    RunLoadingStages();
+    // The share of the grid the hand-made areas take and the cells per beholder of a lair, as
+    // "data/world.xml" gives them; put back for the tests after this one.
+    Config* config = Config::Instance();
+    const auto share = config->predefinedroomsareaprocent;
+    const auto perBeholder = config->beholderonblocks;
+    config->predefinedroomsareaprocent = 10.0f;
+    config->beholderonblocks = 50;
+    for (const uint32_t seed : {7u, 21u})
+    {
+        SCOPED_TRACE(seed);
+        world.ClearContents();
+        world.SetGameWorld(true);
+        new LevelConfig(String("levels/1.xml"));
+        // The game's creature registry is there before its world is generated.
+        MonstersManager::Instance();
+        LevelGenerator generator;
+        generator.SetSeed(seed);
+        int32_t status = 0;
+        ASSERT_TRUE(generator.Generate(&world, "levels/1.xml", status));
+        const std::vector<ItemEntity*> colonies = world.FindEntitiesByTemplate(HashString("cave_orc_colony"));
+        ASSERT_EQ(colonies.size(), 1u);
+        const vec2i at = colonies.front()->GetCellPos();
+        EXPECT_GT(at.y, world.GetHorizonRow()) << "in the caves";
+        EXPECT_TRUE(world.IsCellHidden(CellPos{at.x, at.y})) << "asleep until the cave is seen";
+        const CellPos home = world.GetStartCell();
+        EXPECT_GE(std::abs(at.x - home.x) + std::abs(at.y - home.y), 25) << "away from the home";
+        // The cave: 24 by 7 cells, the totem in the middle of its floor.
+        const auto inCave = [&at](const vec2i& cell) {
+            return cell.x >= at.x - 12 && cell.x < at.x + 12 && cell.y >= at.y - 4 && cell.y < at.y + 3;
+        };
+        int32_t beholders = 0;
+        for (const Creature* creature : MonstersManager::Instance()->GetCreatures())
+            beholders += dynamic_cast<const Beholder*>(creature) && inCave(creature->GetCell()) ? 1 : 0;
+        EXPECT_EQ(beholders, 0) << "no beholder in the orcs' cave";
+        for (const CellPos& lair : world.GetLairs())
+            EXPECT_FALSE(inCave(vec2i(lair.x, lair.y))) << "the orcs' cave is no lair: " << lair.x << "," << lair.y;
+        LevelConfig::ReleaseInstance();
+        LevelPrism::ReleaseInstance();
+        MonstersManager::ReleaseInstance();
+        delete GameObjectManager::InstanceIfExists();
+    }
+    config->predefinedroomsareaprocent = share;
+    config->beholderonblocks = perBeholder;
 }
 
 // The frozen planet's level: its great ice cave holds the elves' camp with the ice crystal, the
