@@ -608,6 +608,9 @@ public:
         m_timeMoving = 0.0f;
         m_timeAtPathPoint = 0.0f;
     }
+    // A new current point of the path (a path agent moved it on): the time toward one point
+    // starts again, as it does when the walk itself reaches a point.
+    void RestartPointTime() { m_timeAtPathPoint = 0.0f; }
     // The world's cell size in units (60 without a world).
     float CellSize() const;
     float GetTimeAtPathPoint() const { return m_timeAtPathPoint; }

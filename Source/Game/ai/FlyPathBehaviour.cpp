@@ -87,6 +87,10 @@ void FlyPathBehaviour::AdvanceAlongPath()
             const int32_t current = m_monster->GetPathIndex();
             if (current >= 0 && static_cast<size_t>(current) < points.size())
                 ++points[static_cast<size_t>(current)]->visits;
+            // A point reached: the time toward the current point starts again, or the limit on
+            // the time spent toward one point would count the whole flight and end it midway.
+            if (static_cast<size_t>(current) != i + 1)
+                m_monster->RestartPointTime();
             m_monster->SetPathIndex(static_cast<int32_t>(i + 1));
         }
         else

@@ -345,7 +345,12 @@ bool Beholder::Wander(int32_t minimum, int32_t maximum, bool force)
 void Beholder::UpdateMovement()
 {
     SetOnGround(true);
+    // The walkers' steps choose its state and velocities; its body is moved by its flight alone.
+    // A walker without gravity that ends a climb is set down on the floor of its row, which would
+    // take a flyer far below its flight point, out of reach of the path point it flies to.
+    const vec2f flying = GetExactPosition();
     Monster::UpdateMovement();
+    SetExactPosition(flying);
 }
 
 void Beholder::UpdatePathProgress()

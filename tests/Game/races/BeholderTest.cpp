@@ -629,6 +629,94 @@ TEST_F(BeholderWaveTest, AWaveBeholderFliesFromWhereItCameOutAlongItsPathToItsGo
     EXPECT_EQ(beholder->GetCell(), vec2i(20, 10));
 }
 
+TEST_F(BeholderWaveTest, ALongFlightIsNotCutShortByTheLimitOnTheTimeTowardOnePoint)
+{
+    // The registry ends a walk that spends too long toward one point of its path (2 s at a
+    // speed of 80, as shipped). Each point the flight reaches starts that time again, so a
+    // flight that takes far longer than the limit in all goes on to its goal on its first path.
+    Config::Instance()->workerrunperpointtimelimit = 2;
+    Crate(vec2i(20, 10));
+    auto* beholder = dynamic_cast<Beholder*>(
+        MonstersManager::Instance()->CreateCreature(String("beholder"), vec2i(3, 10), true, nullptr));
+    ASSERT_NE(beholder, nullptr);
+    m_objects->FlushPending();
+    beholder->SetBornInPortal(true);
+    beholder->SetWalkSpeed(45);
+    beholder->SetPortalTarget(vec2i(20, 10));
+    beholder->WalkTo(vec2i(20, 10), true);
+    int frames = 0;
+    bool flying = false;
+    for (; frames < 900 && beholder->GetCell() != vec2i(20, 10); ++frames)
+    {
+        PathSearchBudget::Reset();
+        MonstersManager::Instance()->UpdateCreaturesOnly(1.0f / 30.0f);
+        m_objects->Update(1.0f / 30.0f);
+        flying = flying || beholder->GetState() == Beholder::kStateWalking;
+        if (flying)
+        {
+            ASSERT_EQ(beholder->GetActivity(), Beholder::kActivityWalkTo)
+                << "its walk was ended at frame " << frames << " in the cell (" << beholder->GetCell().x << ", "
+                << beholder->GetCell().y << ")";
+        }
+    }
+    EXPECT_TRUE(flying);
+    EXPECT_GT(frames, 4 * 30) << "the flight takes longer than the limit toward one point";
+    EXPECT_LT(frames, 900) << "it arrives";
+}
+
+TEST_F(BeholderWaveTest, AWaveBeholderFliesOutOfAPitAndOverAColumnAndKeepsToItsFlightHeight)
+{
+    // Where its path goes straight down or up and then sideways, the walkers' climb would set its
+    // body down on the floor of its row, below the point it flies to; it flies on to its goal.
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> rows;
+        vec2i start;
+    };
+    const std::vector<Case> cases = {
+        {"out of a pit and on",
+         {"........................", "........................", "........................",
+          "........................", "........................", "........................",
+          "........................", "........................", "........................",
+          "........................", "........................", "###.####################",
+          "########################"},
+         vec2i(3, 11)},
+        {"a column to climb over",
+         {"........................", "........................", "........................",
+          "........................", "........................", "........................",
+          "........................", ".........#..............", ".........#..............",
+          ".........#..............", ".........#..............", "########################",
+          "########################"},
+         vec2i(3, 10)},
+    };
+    for (const Case& one : cases)
+    {
+        SCOPED_TRACE(one.name);
+        Paint(one.rows);
+        Crate(vec2i(20, 10));
+        Beholder* beholder = WaveBeholder(one.start);
+        beholder->SetWalkSpeed(45);
+        beholder->SetPortalTarget(vec2i(20, 10));
+        beholder->WalkTo(vec2i(20, 10), true);
+        int frames = 0;
+        float lastY = beholder->GetExactPosition().y;
+        for (; frames < 1500 && beholder->GetCell() != vec2i(20, 10); ++frames)
+        {
+            PathSearchBudget::Reset();
+            beholder->Update(1.0f / 30.0f);
+            m_objects->Update(1.0f / 30.0f);
+            // Its flight moves it a few units a frame; a walker's step that sets the body
+            // down on the floor of its row moves it far more.
+            const float y = beholder->GetExactPosition().y;
+            EXPECT_LE(y - lastY, 10.0f) << "frame " << frames;
+            lastY = y;
+        }
+        EXPECT_LT(frames, 1500) << "it arrives";
+        beholder->Die();
+    }
+}
+
 TEST_F(BeholderWaveTest, AtItsGoalAWaveBeholderSearchesFromThereToItselfAndFliesOnAtOnce)
 {
     // Its one goal is the cell it is at: it is chosen again, and the search from the goal to
