@@ -25,7 +25,7 @@ namespace skeletonnight
 {
 namespace fs = std::filesystem;
 
-constexpr uint32_t kSeed = 4177;
+constexpr uint32_t kSeed = 4178;
 // Frames of day play before the night is called.
 constexpr int kDayFrames = 20;
 // The dusk lasts half of the rise-and-fall time (30 s) and the spawn pass comes 20 s into the
