@@ -51,6 +51,20 @@ constexpr float kStep = 0.05f;
 // The loading sequence must end within this many frames.
 constexpr int kLoadingFrameLimit = 3000;
 
+// A right press and release over the cell, the view centred on it first, as a player who
+// scrolled there would click: a dig order for a diggable cell.
+inline void RightClickCell(Game& game, World& world, const CellPos& cell)
+{
+    const float size = static_cast<float>(world.GetCellSize());
+    const vec2f centre((static_cast<float>(cell.x) + 0.5f) * size, (static_cast<float>(cell.y) + 0.5f) * size);
+    world.CenterCameraAt(centre);
+    world.UpdateView();
+    const vec2f screen = world.WorldToScreen(centre);
+    GameInput& input = game.Input();
+    input.OnTouch(Tarnex::kPointerRightDown, static_cast<int32_t>(screen.x), static_cast<int32_t>(screen.y));
+    input.OnTouch(Tarnex::kPointerRightUp, static_cast<int32_t>(screen.x), static_cast<int32_t>(screen.y));
+}
+
 // The living creatures of a class in the creature registry, which updates them.
 template <class Kind>
 std::vector<Kind*> RegisteredCreatures()

@@ -355,15 +355,7 @@ private:
     // scrolled there would click; true when the cell then holds a dig order.
     bool ClickCell(const CellPos& cell)
     {
-        World& world = *CurrentWorld;
-        const float size = static_cast<float>(world.GetCellSize());
-        const vec2f centre((static_cast<float>(cell.x) + 0.5f) * size, (static_cast<float>(cell.y) + 0.5f) * size);
-        world.CenterCameraAt(centre);
-        world.UpdateView();
-        const vec2f screen = world.WorldToScreen(centre);
-        GameInput& input = GetGame()->Input();
-        input.OnTouch(Tarnex::kPointerRightDown, static_cast<int32_t>(screen.x), static_cast<int32_t>(screen.y));
-        input.OnTouch(Tarnex::kPointerRightUp, static_cast<int32_t>(screen.x), static_cast<int32_t>(screen.y));
+        playsupport::RightClickCell(*GetGame(), *CurrentWorld, cell);
         return AIManager::Instance()->FindTask(cell, CharTask::kDig) != nullptr;
     }
 

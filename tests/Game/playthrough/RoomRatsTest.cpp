@@ -141,18 +141,7 @@ private:
 
     // A right press and release over the cell, the view centred on it first, as a player who
     // scrolled there would click: a dig order for a diggable cell.
-    void ClickCell(const CellPos& cell)
-    {
-        World& world = *CurrentWorld;
-        const float size = static_cast<float>(world.GetCellSize());
-        const vec2f centre((static_cast<float>(cell.x) + 0.5f) * size, (static_cast<float>(cell.y) + 0.5f) * size);
-        world.CenterCameraAt(centre);
-        world.UpdateView();
-        const vec2f screen = world.WorldToScreen(centre);
-        GameInput& input = GetGame()->Input();
-        input.OnTouch(Tarnex::kPointerRightDown, static_cast<int32_t>(screen.x), static_cast<int32_t>(screen.y));
-        input.OnTouch(Tarnex::kPointerRightUp, static_cast<int32_t>(screen.x), static_cast<int32_t>(screen.y));
-    }
+    void ClickCell(const CellPos& cell) { playsupport::RightClickCell(*GetGame(), *CurrentWorld, cell); }
 
     int m_phase;
     int m_frames = 0;
