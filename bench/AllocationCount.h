@@ -1,6 +1,8 @@
 // Counts every allocation of a benchmark program, so that a frame can be shown to allocate
 // nothing. The replaced operators are defined here, not inline: include this header in exactly
-// one source file of a program (each benchmark program is one file).
+// one source file of a program (each benchmark program is one file). Where all the benchmarks
+// make one program (the sanitizer test build, which only builds them), QM_BENCH_SHARED_OPERATORS
+// leaves them out and bench/support/AllocationOperators.cpp defines them once.
 #pragma once
 
 #include <atomic>
@@ -41,6 +43,7 @@ inline thread_local bool t_inHook = false;
 [[gnu::noinline]] inline void GiveBlock(void* p) { std::free(p); }
 } // namespace benchsupport
 
+#ifndef QM_BENCH_SHARED_OPERATORS
 void* operator new(size_t size)
 {
     if (void* p = benchsupport::TakeBlock(size))
@@ -49,3 +52,4 @@ void* operator new(size_t size)
 }
 void operator delete(void* p) noexcept { benchsupport::GiveBlock(p); }
 void operator delete(void* p, size_t) noexcept { benchsupport::GiveBlock(p); }
+#endif

@@ -3,6 +3,7 @@
 #include "Tarnex/src/IO/FixedMemoryStream.h"
 #include "Tarnex/src/IO/VectorData.h"
 #include "Tarnex/src/Sound/SDL/SDLAudioSystem.h"
+#include "bench/AllocationCount.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,25 +17,6 @@
 #include <new>
 #include <string>
 #include <vector>
-
-namespace
-{
-std::atomic<long> g_allocations{0};
-} // namespace
-
-// The counting operator new hands out malloc memory, which the matching delete frees; the
-// compiler cannot see that pairing and warns about it.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace
 {
@@ -120,13 +102,13 @@ void MixOneSecondOf64Voices(benchmark::State& state)
     channels.back()->Play();
 
     std::vector<float> out(2 * kBlock);
-    long allocations = 0;
+    long long allocations = 0;
     for (auto _ : state)
     {
-        const long before = g_allocations.load();
+        const long long before = benchsupport::AllocationCount();
         for (int done = 0; done < kRate; done += kBlock)
             system->Mixer().Mix(out.data(), std::min(kBlock, kRate - done));
-        allocations += g_allocations.load() - before;
+        allocations += benchsupport::AllocationCount() - before;
         benchmark::DoNotOptimize(out.data());
     }
     state.counters["voices"] = system->Mixer().PlayingVoiceCount();

@@ -9,6 +9,7 @@
 #include "Tarnex/libs/skeleton/SkeletonData.h"
 #include "Tarnex/libs/skeleton/SkeletonReader.h"
 #include "Tarnex/libs/skeleton/WorldVertices.h"
+#include "bench/AllocationCount.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,26 +19,6 @@
 #include <new>
 #include <string>
 #include <vector>
-
-namespace
-{
-std::atomic<long long> s_allocations{0};
-} // namespace
-
-// Counts every allocation of the program, so that the benchmark can report its own.
-void* operator new(std::size_t size)
-{
-    ++s_allocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-// The compiler cannot see that this pair replaces the standard one and warns about the match.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace
 {
@@ -222,11 +203,11 @@ void BM_SkeletonCrowdFrame(benchmark::State& state)
     // Warm up: every track-entry pool and deform buffer reaches its working size.
     for (int i = 0; i < 240; ++i)
         benchmark::DoNotOptimize(crowd.Frame());
-    const long long before = s_allocations.load();
+    const long long before = benchsupport::AllocationCount();
     for (auto _ : state)
         benchmark::DoNotOptimize(crowd.Frame());
     state.counters["allocations_per_frame"] =
-        static_cast<double>(s_allocations.load() - before) / static_cast<double>(state.iterations());
+        static_cast<double>(benchsupport::AllocationCount() - before) / static_cast<double>(state.iterations());
     state.counters["events_per_frame"] =
         static_cast<double>(crowd.events) / static_cast<double>(state.iterations() + 240);
 }

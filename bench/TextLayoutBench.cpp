@@ -102,4 +102,3 @@ void BM_RebuildTwoHundredTextWidgets(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_RebuildTwoHundredTextWidgets)->Unit(benchmark::kMicrosecond);
-BENCHMARK_MAIN();
