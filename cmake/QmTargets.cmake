@@ -23,6 +23,19 @@
 
 option(QM_UNITY "Compile the sources of each target in batches (unity build)" ON)
 set(QM_UNITY_BATCH_SIZE 8 CACHE STRING "Largest average number of source files in one unity batch")
+# Test programs take larger batches: a test batch's time is mostly its own code and the inline
+# library code it instantiates, which a batch generates once for all its files (two batches of the
+# network tests compiled as one took 25 % less than the two apart, at 1.3 GB of memory).
+set(QM_TEST_UNITY_BATCH_SIZE 16 CACHE STRING "Largest average number of test source files in one unity batch")
+# A test batch takes up to about 2 GB of memory to compile: the test batches compile in a pool of
+# one job per 2 GB of the machine's memory (Ninja), so that a build with a job per core on a machine
+# of many cores and little memory does not run out of it.
+cmake_host_system_information(RESULT qm_memory_mb QUERY TOTAL_PHYSICAL_MEMORY)
+math(EXPR qm_test_compile_jobs "${qm_memory_mb} / 2048")
+if(qm_test_compile_jobs LESS 1)
+  set(qm_test_compile_jobs 1)
+endif()
+set_property(GLOBAL APPEND PROPERTY JOB_POOLS qm_test_compile=${qm_test_compile_jobs})
 
 if(QM_UNITY)
   # GCC warns when a class with external linkage uses a type of an anonymous namespace in an
@@ -45,9 +58,12 @@ set(QM_TEST_PCH_HEADERS ${QM_PCH_HEADERS} <gtest/gtest.h>)
 # (one batch took 84 CPU-seconds at -O1, 35 at -O0), and the tests spend their time in the
 # libraries. The sanitizers and line tables stay. The test programs' precompiled header is made
 # with the same options, or GCC could not use it.
+# AddressSanitizer checks the test code's memory accesses through calls into its runtime rather
+# than inline code at each access (the same checks and reports; slower test code, which is not
+# where the tests spend their time): a test batch compiles in about 12 % less time.
 set(QM_TEST_CODE_OPTIONS)
 if(QM_SANITIZE)
-  set(QM_TEST_CODE_OPTIONS -O0)
+  set(QM_TEST_CODE_OPTIONS -O0 --param=asan-instrumentation-with-call-threshold=0)
 endif()
 
 # _qm_pch_owner(NAME HEADERS [OPTIONS opts...] LINK libs...): an object library that only makes a
@@ -110,7 +126,7 @@ if(QM_BUILD_TESTS)
 endif()
 
 # Puts the sources of target (all below root) into unity batches.
-function(_qm_unity target root srcs)
+function(_qm_unity target root srcs size)
   if(NOT QM_UNITY)
     return()
   endif()
@@ -138,7 +154,7 @@ function(_qm_unity target root srcs)
     list(LENGTH pool_${pool} n)
     set(batches 1)
     while(batches LESS 1024)
-      math(EXPR room "${batches} * ${QM_UNITY_BATCH_SIZE}")
+      math(EXPR room "${batches} * ${size}")
       if(room GREATER_EQUAL n)
         break()
       endif()
@@ -170,7 +186,7 @@ function(qm_layer_library name dir)
     add_library(${name} ${ARG_KIND} ${srcs})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_LINK})
-    _qm_unity(${name} ${dir} "${srcs}")
+    _qm_unity(${name} ${dir} "${srcs}" ${QM_UNITY_BATCH_SIZE})
     target_precompile_headers(${name} REUSE_FROM qm_pch)
   else()
     add_library(${name} INTERFACE)
@@ -187,7 +203,8 @@ function(_qm_gtest_executable name srcs link root)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${link} qm_test_support GTest::gmock GTest::gtest_main)
   target_compile_options(${name} PRIVATE ${QM_TEST_CODE_OPTIONS})
-  _qm_unity(${name} ${root} "${srcs}")
+  set_property(TARGET ${name} PROPERTY JOB_POOL_COMPILE qm_test_compile)
+  _qm_unity(${name} ${root} "${srcs}" ${QM_TEST_UNITY_BATCH_SIZE})
   target_precompile_headers(${name} REUSE_FROM qm_test_pch)
   qm_discover_test_suites(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()

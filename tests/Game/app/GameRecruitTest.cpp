@@ -15,7 +15,7 @@
 
 namespace
 {
-constexpr float kFrame = 1.0f / 60.0f;
+constexpr float kRecruitFrame = 1.0f / 60.0f;
 
 class GameRecruitTest : public gametest::PaintedGameTest
 {
@@ -129,7 +129,7 @@ TEST_F(GameRecruitTest, OkPaysEachUnitAndQueuesTheArrivalsThatTheMoneyCovers)
         ASSERT_TRUE(window->Add(0, "dwarf_hire"));
         Money(c.moneyAtOk);
         window->SetResult(HashString("ok"));
-        game->Update(kFrame);
+        game->Update(kRecruitFrame);
         EXPECT_EQ(game->GetDialog(Game::kSlotRecruit), nullptr) << c.name;
         EXPECT_EQ(game->GetScreenState(), Game::kScreenPlay) << c.name;
         EXPECT_FALSE(game->IsPaused()) << c.name;
@@ -140,7 +140,7 @@ TEST_F(GameRecruitTest, OkPaysEachUnitAndQueuesTheArrivalsThatTheMoneyCovers)
         {
             // The first arrives 6 s after the hire, each next one a second later (a frame of the
             // queue may have run already).
-            EXPECT_NEAR(records[i].delay, 6.0f + static_cast<float>(i), 2 * kFrame) << c.name;
+            EXPECT_NEAR(records[i].delay, 6.0f + static_cast<float>(i), 2 * kRecruitFrame) << c.name;
             EXPECT_EQ(records[i].count, 1) << c.name;
             EXPECT_EQ(records[i].arrival, vec2i(200, 120)) << c.name;
             EXPECT_GE(records[i].position.x, 200 - 7) << c.name;
@@ -170,7 +170,7 @@ TEST_F(GameRecruitTest, CancelHiresNobody)
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(window->Add(1, "elf_hire"));
     window->SetResult(HashString("cancel"));
-    game->Update(kFrame);
+    game->Update(kRecruitFrame);
     EXPECT_EQ(game->GetDialog(Game::kSlotRecruit), nullptr);
     EXPECT_EQ(game->GetScreenState(), Game::kScreenPlay);
     EXPECT_EQ(world->GetStockCount(gold), 20);

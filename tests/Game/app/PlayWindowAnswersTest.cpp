@@ -11,7 +11,7 @@
 
 namespace
 {
-constexpr float kFrame = 0.05f;
+constexpr float kAnswerFrame = 0.05f;
 
 class PlayWindowAnswersTest : public gametest::GameTest
 {
@@ -30,13 +30,13 @@ TEST_F(PlayWindowAnswersTest, ALevelUpWindowGetsItsOkAndTheGameRunsOn)
     ASSERT_TRUE(game->IsPaused());
     // Left alone the window holds the game paused, frame after frame.
     for (int frame = 0; frame < 20; ++frame)
-        game->Update(kFrame);
+        game->Update(kAnswerFrame);
     EXPECT_EQ(game->GetScreenState(), Game::kScreenLevelUp);
     EXPECT_TRUE(game->IsPaused());
 
     // Answered, it closes in the next frame and the game plays again.
     EXPECT_TRUE(playsupport::AnswerLevelUp(*game));
-    game->Update(kFrame);
+    game->Update(kAnswerFrame);
     EXPECT_EQ(game->GetScreenState(), Game::kScreenPlay);
     EXPECT_FALSE(game->IsPaused());
     EXPECT_EQ(game->GetDialog(Game::kSlotLevelUp), nullptr);
@@ -51,11 +51,11 @@ TEST_F(PlayWindowAnswersTest, TheMainMenuWaitsUntilTheRunsPlayerGoesOnIntoPlay)
     ASSERT_EQ(game->GetScreenState(), Game::kScreenStartDialog);
     // Left alone the menu stays.
     for (int frame = 0; frame < 20; ++frame)
-        game->Update(kFrame);
+        game->Update(kAnswerFrame);
     EXPECT_EQ(game->GetScreenState(), Game::kScreenStartDialog);
 
     EXPECT_TRUE(playsupport::AnswerStartMenu(*game));
-    game->Update(kFrame);
+    game->Update(kAnswerFrame);
     EXPECT_EQ(game->GetScreenState(), Game::kScreenPlay);
     EXPECT_EQ(game->GetStartDialog(), nullptr);
     EXPECT_FALSE(playsupport::AnswerStartMenu(*game));

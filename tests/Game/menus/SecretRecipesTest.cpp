@@ -26,7 +26,7 @@ using recipetest::RecipeBookTest;
 namespace
 {
 // Records the secret-recipes window's requests of the game.
-class RecordingHost : public IMenuHost
+class RecipesRecordingHost : public IMenuHost
 {
 public:
     int32_t GetCurrentLevel() const override { return 1; }
@@ -125,7 +125,7 @@ protected:
 
     std::unique_ptr<SecretRecipesListener> listener;
     Ref<Dialog> parent;
-    RecordingHost host;
+    RecipesRecordingHost host;
 };
 } // namespace
 

@@ -24,7 +24,7 @@ struct RolesLobby : NetworkHelper::IOlderLobbyRoles
 };
 
 // A game of the second network layer.
-struct SecondLayerGame : GameSession::ISource
+struct HelperSecondLayerGame : GameSession::ISource
 {
     int32_t GetNetworkMode() const override { return GameSession::kNetworkSecondLayer; }
     GameSession::Peers GetPeers() const override { return {}; }
@@ -121,7 +121,7 @@ TEST_F(NetworkHelperTest, TheRecordOfSentMessagesKeepsTheNewestAndEveryMessageSt
 TEST_F(NetworkHelperTest, TheRecordOfGameEventsKeepsTheNewestAndEveryEventStillGoesOut)
 {
     NetworkHelper::GetSentGameEvents().clear();
-    SecondLayerGame game;
+    HelperSecondLayerGame game;
     GameSession::SetSource(&game);
     NetworkHelper::SetHlkClientQueue(&m_client);
     const int32_t count = static_cast<int32_t>(NetworkHelper::kSentRecordLimit) + 10;

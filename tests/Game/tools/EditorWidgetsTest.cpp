@@ -85,7 +85,7 @@ std::shared_ptr<BlockType> Block(const char* xml)
     return block;
 }
 
-std::vector<std::string> Names(const std::vector<BlockType*>& blocks)
+std::vector<std::string> BlockTypeNames(const std::vector<BlockType*>& blocks)
 {
     std::vector<std::string> names;
     for (const BlockType* block : blocks)
@@ -114,13 +114,13 @@ TEST(BrushCategoryTest, BlocksGoIntoTheCategoryOfTheirEditorValueInTableOrder)
     Editor::BuildBrushCategories(categories, load);
     ASSERT_EQ(categories.size(), 4u);
     EXPECT_EQ(categories[0]->name, "ground");
-    EXPECT_EQ(Names(categories[0]->blocks), (std::vector<std::string>{"dirt", "sand"}));
+    EXPECT_EQ(BlockTypeNames(categories[0]->blocks), (std::vector<std::string>{"dirt", "sand"}));
     // Names differing in letter case are two categories; a property without a value names the
     // empty category.
     EXPECT_EQ(categories[1]->name, "Stone");
     EXPECT_EQ(categories[2]->name, "stone");
     EXPECT_EQ(categories[3]->name, "");
-    EXPECT_EQ(Names(categories[3]->blocks), (std::vector<std::string>{"odd"}));
+    EXPECT_EQ(BlockTypeNames(categories[3]->blocks), (std::vector<std::string>{"odd"}));
     EXPECT_TRUE(categories[0]->shown.empty());
 
     // A list that holds categories is left as it is, and nothing is loaded.

@@ -15,11 +15,11 @@
 
 namespace
 {
-using Rows = std::vector<std::pair<std::string, std::vector<std::string>>>;
+using KeyRows = std::vector<std::pair<std::string, std::vector<std::string>>>;
 
-Rows RowsOf(const Editor::KeyTable& table)
+KeyRows RowsOf(const Editor::KeyTable& table)
 {
-    Rows rows;
+    KeyRows rows;
     for (const Editor::KeyTable::Entry& entry : table.entries)
         rows.emplace_back(entry.key, entry.values);
     return rows;
@@ -32,7 +32,7 @@ TEST(KeyTableTest, FilesReadAsTheirEntries)
     {
         const char* what;
         std::string text;
-        Rows rows;
+        KeyRows rows;
     };
     const Case cases[] = {
         {"keyed",
@@ -66,7 +66,7 @@ TEST(KeyTableTest, AMissingKeyIsAppendedWithTheDefaults)
     table.defaults = {"?", "?"};
     EXPECT_EQ(table.Values("t1"), (std::vector<std::string>{"a", "b"}));
     table.Values("t9")[1] = "nine";
-    EXPECT_EQ(RowsOf(table).back(), (Rows::value_type{"t9", {"?", "nine"}}));
+    EXPECT_EQ(RowsOf(table).back(), (KeyRows::value_type{"t9", {"?", "nine"}}));
     EXPECT_EQ(table.Find("T9"), nullptr) << "keys compare exactly";
 }
 
