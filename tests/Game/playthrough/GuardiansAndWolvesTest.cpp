@@ -154,7 +154,7 @@ bool Has(const std::vector<std::string>& lines, const std::string& line)
 
 // ---- The guardians and the surface ----
 
-constexpr uint32_t kGuardiansSeed = 4232;
+constexpr uint32_t kGuardiansSeed = 4236;
 // Frames watched before the guard is uncovered, and at most after it and after the digging.
 constexpr int kWatchFrames = 600;
 constexpr int kWakeFrames = 200;
