@@ -589,7 +589,7 @@ TEST(GuardiansAndWolves, OnABloodMoonNightAWolfsBiteInfectsADwarfAndTheInfection
 
 // ---- The goblins ----
 
-constexpr uint32_t kGoblinsSeed = 4215;
+constexpr uint32_t kGoblinsSeed = 4216;
 // The raid level of the shipped spawn element.
 constexpr int32_t kRaidLevel = 3;
 // Frames allowed for the band to come within this many columns of the home, for the next camp
