@@ -154,7 +154,7 @@ bool Has(const std::vector<std::string>& lines, const std::string& line)
 
 // ---- The guardians and the surface ----
 
-constexpr uint32_t kGuardiansSeed = 4232;
+constexpr uint32_t kGuardiansSeed = 4236;
 // Frames watched before the guard is uncovered, and at most after it and after the digging.
 constexpr int kWatchFrames = 600;
 constexpr int kWakeFrames = 200;
@@ -589,7 +589,7 @@ TEST(GuardiansAndWolves, OnABloodMoonNightAWolfsBiteInfectsADwarfAndTheInfection
 
 // ---- The goblins ----
 
-constexpr uint32_t kGoblinsSeed = 4215;
+constexpr uint32_t kGoblinsSeed = 4216;
 // The raid level of the shipped spawn element.
 constexpr int32_t kRaidLevel = 3;
 // Frames allowed for the band to come within this many columns of the home, for the next camp

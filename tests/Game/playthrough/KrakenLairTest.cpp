@@ -26,7 +26,7 @@ namespace krakenlair
 {
 namespace fs = std::filesystem;
 
-constexpr uint32_t kSeed = 2720;
+constexpr uint32_t kSeed = 2723;
 // Frames of quiet play before the pocket is opened.
 constexpr int kQuietFrames = 40;
 // The pocket's floor lies this many cells above the kraken: inside the lair it carves.

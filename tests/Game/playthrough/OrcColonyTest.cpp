@@ -47,7 +47,7 @@ namespace orccolony
 {
 namespace fs = std::filesystem;
 
-constexpr uint32_t kSeed = 6121;
+constexpr uint32_t kSeed = 6124;
 constexpr int kQuietFrames = 40;
 // Frames after the cell is opened before the colony is looked at.
 constexpr int kWakeFrames = 20;

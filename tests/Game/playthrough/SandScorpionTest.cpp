@@ -160,7 +160,7 @@ TEST(SandScorpion, DiggingTheSurfaceSandLetsAScorpionOutThatGoesForTheDwarvesAnd
     testsupport::TempDir home;
     const std::vector<std::string> first = RunPhase(1, home.Path());
     SCOPED_TRACE("first run:" + Joined(first));
-    EXPECT_EQ(first, (std::vector<std::string>{"sand 28", "sand at 47,1", "a scorpion came out of the sand",
+    EXPECT_EQ(first, (std::vector<std::string>{"sand 34", "sand at 48,1", "a scorpion came out of the sand",
                                                "the scorpion went for a dwarf", "saved"}));
     const std::vector<std::string> second = RunPhase(2, home.Path());
     SCOPED_TRACE("second run:" + Joined(second));

@@ -1,10 +1,12 @@
-// A monster spawn cube near the start: on a generated world of the first level the run places the
-// shipped cube a few columns from the home, as a level's maker would. At its first countdown it
-// opens and brings the creatures of its kind through its portal until its count of them lives; one
-// of them is killed, and at a later opening another comes in its place. The run saves; the second
-// run, a new process on the same user folder, continues that save as the main menu's "Continue"
-// does, finds the cube again and sees it fill its count with new creatures while those of the save
-// live on: its list of its own is not kept.
+// A monster spawn cube near the start: a generated world of the first level holds the shipped
+// cube in its sealed chamber just under the surface, a short dig from the home (in the world of
+// this seed the chamber lies just beyond the first screen; the hand-made areas' rules bound only
+// its least distance from the home). At its first countdown it opens and brings the creatures of
+// its kind through its portal until its count of them lives; they stay in the chamber and the
+// colony's first dwarf lives on. One of them is killed, and at a later opening another comes in its
+// place. The run saves; the second run, a new process on the same user folder, continues that save
+// as the main menu's "Continue" does, finds the one cube again and sees it fill its count with new
+// creatures while those of the save live on: its list of its own is not kept.
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/items/Item.h"
 #include "Source/Game/races/SpawnCubeEntity.h"
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -25,12 +28,18 @@ namespace spawncube
 {
 namespace fs = std::filesystem;
 
-constexpr uint32_t kSeed = 4177;
-// Frames of day play before the cube is placed, and its columns from the home.
+constexpr uint32_t kSeed = 4182;
+// Frames of play before the cube is looked for.
 constexpr int kDayFrames = 60;
-constexpr int32_t kColumnsFromHome = 7;
-// The cube's first countdown is its "time"; it must be full within this many frames of its
-// placing, and bring a new creature within this many more after a kill.
+// Near the home: within two screens of it (the game window's 800 pixels in cells of 60) and a few
+// rows under the ground of its column.
+constexpr int32_t kNearColumns = 2 * (800 / 60);
+constexpr int32_t kDigRows = 10;
+// The chamber's inside about the cube: its columns either side and its rows above it.
+constexpr int32_t kChamberHalfWidth = 3;
+constexpr int32_t kChamberRowsAbove = 1;
+// The cube's first countdown is its "time"; it must be full within this many frames of the
+// start, and bring a new creature within this many more after a kill.
 constexpr int kFillFrames = 3000;
 constexpr int kRefillFrames = 3000;
 // The second run gives the cube this many frames to bring new creatures.
@@ -55,13 +64,28 @@ Creature* CreatureOf(uint64_t id)
     return nullptr;
 }
 
-// The row a placed thing rests on in the column: the last open row above the ground.
-int32_t RestingRow(const World& world, int32_t x)
+// The first row of the column that blocks: the ground under the sky.
+int32_t GroundRow(const World& world, int32_t x)
 {
     int32_t y = 0;
-    while (y + 1 < world.GetHeight() && !world.IsCellBlocked(x, y + 1, false, false, CellPos{x, y}))
+    while (y + 1 < world.GetHeight() && !world.IsCellBlockedAt(x, y))
         ++y;
     return y;
+}
+
+// Whether every creature of the list stands inside the cube's chamber.
+bool AllInTheChamber(const std::vector<uint64_t>& ids, const vec2i& cube)
+{
+    for (uint64_t id : ids)
+    {
+        const Creature* creature = CreatureOf(id);
+        if (!creature)
+            continue;
+        const vec2i at = creature->GetCell();
+        if (std::abs(at.x - cube.x) > kChamberHalfWidth || at.y < cube.y - kChamberRowsAbove || at.y > cube.y)
+            return false;
+    }
+    return true;
 }
 
 class SpawnCubeApp : public playsupport::SeededApp
@@ -85,12 +109,22 @@ private:
             return;
         if (m_frames == kDayFrames)
         {
-            const int32_t x = world.GetStartCell().x + kColumnsFromHome;
-            ItemEntity* placed = world.CreateItemEntity(world.FindItem(HashString(kCube)),
-                                                        CellPos{x, RestingRow(world, x)}, nullptr, -1);
-            lines.push_back(placed && FindCube(world) == placed ? "the cube stands near the home" : "no cube");
-            if (!FindCube(world))
-                End("no cube");
+            const SpawnCubeEntity* cube = FindCube(world);
+            const size_t cubes = world.FindEntitiesByTemplate(HashString(kCube)).size();
+            if (!cube || cubes != 1)
+            {
+                End(std::to_string(cubes) + " cubes");
+                return;
+            }
+            const vec2i at = cube->GetCellPos();
+            const CellPos home = world.GetStartCell();
+            const int32_t under = at.y - GroundRow(world, at.x);
+            const bool near = std::abs(at.x - home.x) <= kNearColumns && under > 0 && under <= kDigRows;
+            lines.push_back(near ? "the cube stands near the home"
+                                 : "the cube stands at " + std::to_string(at.x - home.x) + "," +
+                                       std::to_string(at.y - home.y) + " from the home, " + std::to_string(under) +
+                                       " rows under the ground");
+            lines.push_back(world.IsCellHidden(CellPos{at.x, at.y}) ? "hidden in its chamber" : "in sight");
             return;
         }
         SpawnCubeEntity* cube = FindCube(world);
@@ -105,7 +139,7 @@ private:
         {
             if (!full)
             {
-                if (m_frames > kDayFrames + kFillFrames)
+                if (m_frames > kFillFrames)
                     End("the cube never filled: " + std::to_string(spawned.size()));
                 return;
             }
@@ -113,6 +147,10 @@ private:
             for (uint64_t id : spawned)
                 alive += CreatureOf(id) ? 1 : 0;
             lines.push_back("it brought " + std::to_string(alive) + " of its " + std::to_string(cube->GetLimit()));
+            lines.push_back(AllInTheChamber(spawned, cube->GetCellPos()) ? "they stay in the chamber"
+                                                                         : "one left the chamber");
+            lines.push_back(AIManager::Instance()->CountLivingWorkers() > 0 ? "the first dwarf lives"
+                                                                            : "no dwarf lives");
             m_first = spawned;
             m_killed = spawned.front();
             if (Creature* victim = CreatureOf(m_killed))
@@ -149,9 +187,10 @@ private:
         if (playsupport::AnswerStartMenu(game))
             return;
         const SpawnCubeEntity* cube = FindCube(*CurrentWorld);
-        if (!cube)
+        const size_t cubes = CurrentWorld->FindEntitiesByTemplate(HashString(kCube)).size();
+        if (!cube || cubes != 1)
         {
-            End("no cube after the restart");
+            End(std::to_string(cubes) + " cubes after the restart");
             return;
         }
         const std::vector<uint64_t>& spawned = cube->GetSpawned();
@@ -206,8 +245,10 @@ TEST(SpawnCubeNearTheStart, ACubeKeepsItsCountOfMonstersComingAndARestartKeepsTh
     testsupport::TempDir home;
     const std::vector<std::string> first = RunPhase(1, home.Path());
     SCOPED_TRACE("first run:" + Joined(first));
-    EXPECT_EQ(first, (std::vector<std::string>{"the cube stands near the home", "it brought 3 of its 3",
-                                               "another came in the place of the killed one", "saved"}));
+    EXPECT_EQ(first,
+              (std::vector<std::string>{"the cube stands near the home", "hidden in its chamber",
+                                        "it brought 3 of its 3", "they stay in the chamber", "the first dwarf lives",
+                                        "another came in the place of the killed one", "saved"}));
     const std::vector<std::string> second = RunPhase(2, home.Path());
     SCOPED_TRACE("second run:" + Joined(second));
     EXPECT_EQ(second, (std::vector<std::string>{"the cube is back", "its count is full of new ones",

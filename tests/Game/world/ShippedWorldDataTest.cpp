@@ -36,9 +36,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 
 using worldtest::WorldDataTest;
@@ -336,6 +338,8 @@ struct ShippedArea
     // Solid rock through and through, the item buried in the middle: nothing is open inside.
     bool solid = false;
     bool rats = false;
+    // The least distance in cells from the home.
+    int32_t minRadius = 25;
 };
 constexpr ShippedArea kShippedAreas[] = {
     // A forgotten cellar, where rats live.
@@ -350,6 +354,10 @@ constexpr ShippedArea kShippedAreas[] = {
     // A cave of cave orcs and battle toads in every greenvale world: its totem sleeps until the
     // colony's dwarves see into the cave. The orcs hold it: a grotto, no beholders, no lair.
     {"orc_colony.map", 24, 7, true, true, 25.0f, 60.0f, "greenvale", "cave_orc_colony"},
+    // A sealed chamber right under the surface layer of every greenvale world, with a monster spawn
+    // cube on its floor: its cave brutes fill the chamber and wait there until the colony digs in.
+    // A grotto: no beholders, and no lair the waves come out of so near the home.
+    {"cube_chamber.map", 9, 5, true, true, 0.0f, 5.0f, "greenvale", "spawn_cube", false, false, 15},
 };
 
 // With QM_AREA_FOLDER set to a folder, writes the shipped hand-made areas there (content/levels/):
@@ -389,7 +397,7 @@ TEST_F(ShippedWorldDataTest, WritesTheHandMadeAreasWhenAsked)
                  SimpleVariant(true));
         vars.Set(HashString("required"), SimpleVariant(a.required));
         vars.Set(HashString("height_range"), SimpleVariant(vec2f(a.rangeTop, a.rangeBottom)));
-        vars.Set(HashString("min_radius_from_start"), SimpleVariant(int32_t(25)));
+        vars.Set(HashString("min_radius_from_start"), SimpleVariant(a.minRadius));
         if (a.grotto)
             vars.Set(HashString(LevelGenerator::kGrottoVariable), SimpleVariant(true));
         if (a.rats)
@@ -783,6 +791,76 @@ TEST_F(ShippedWorldDataTest, TheFirstLevelHasACaveOrcColonyInItsCaves)
     config->beholderonblocks = perBeholder;
 }
 
+// The first level's spawn cube stands in its sealed chamber just under the horizon, away from the
+// home, hidden until the colony digs its way there: the cave brutes it brings fill the chamber's
+// inside and wait there, and no beholder and no wave comes out of it so near the home.
+TEST_F(ShippedWorldDataTest, TheFirstLevelHasASealedSpawnCubeChamberUnderTheHorizon)
+{
+    RunLoadingStages();
+    // The share of the grid the hand-made areas take and the cells per beholder of a lair, as
+    // "data/world.xml" gives them; put back for the tests after this one.
+    Config* config = Config::Instance();
+    const auto share = config->predefinedroomsareaprocent;
+    const auto perBeholder = config->beholderonblocks;
+    config->predefinedroomsareaprocent = 10.0f;
+    config->beholderonblocks = 50;
+    const ShippedArea& chamber =
+        *std::find_if(std::begin(kShippedAreas), std::end(kShippedAreas),
+                      [](const ShippedArea& a) { return std::string(a.file) == "cube_chamber.map"; });
+    for (const uint32_t seed : {7u, 21u})
+    {
+        SCOPED_TRACE(seed);
+        world.ClearContents();
+        world.SetGameWorld(true);
+        new LevelConfig(String("levels/1.xml"));
+        MonstersManager::Instance();
+        LevelGenerator generator;
+        generator.SetSeed(seed);
+        int32_t status = 0;
+        ASSERT_TRUE(generator.Generate(&world, "levels/1.xml", status));
+        const std::vector<ItemEntity*> cubes = world.FindEntitiesByTemplate(HashString("spawn_cube"));
+        ASSERT_EQ(cubes.size(), 1u);
+        const vec2i at = cubes.front()->GetCellPos();
+        EXPECT_GT(at.y, world.GetHorizonRow()) << "under the horizon";
+        EXPECT_LE(at.y, world.GetHorizonRow() + 10) << "a short dig from the surface";
+        EXPECT_TRUE(world.IsCellHidden(CellPos{at.x, at.y})) << "hidden until the colony digs there";
+        const CellPos home = world.GetStartCell();
+        const int64_t dx = at.x - home.x, dy = at.y - home.y;
+        EXPECT_GT(dx * dx + dy * dy, int64_t{chamber.minRadius} * chamber.minRadius) << "away from the home";
+        // Sealed: the open cells reached from the cube's are the chamber's inside, and nothing more.
+        std::vector<vec2i> open{at};
+        std::set<std::pair<int32_t, int32_t>> seen{{at.x, at.y}};
+        const size_t inside = static_cast<size_t>((chamber.width - 2) * (chamber.height - 3));
+        while (!open.empty() && seen.size() <= inside)
+        {
+            const vec2i cell = open.back();
+            open.pop_back();
+            for (const vec2i step : {vec2i(1, 0), vec2i(-1, 0), vec2i(0, 1), vec2i(0, -1)})
+            {
+                const vec2i next(cell.x + step.x, cell.y + step.y);
+                if (world.IsInside(CellPos{next.x, next.y}) && !world.IsCellBlockedAt(next.x, next.y) &&
+                    seen.insert({next.x, next.y}).second)
+                    open.push_back(next);
+            }
+        }
+        EXPECT_EQ(seen.size(), inside) << "the chamber is closed on every side";
+        const auto inChamber = [&](const vec2i& cell) {
+            return std::abs(cell.x - at.x) <= chamber.width / 2 && cell.y >= at.y - 2 && cell.y <= at.y + 2;
+        };
+        for (const Creature* creature : MonstersManager::Instance()->GetCreatures())
+            EXPECT_FALSE(dynamic_cast<const Beholder*>(creature) && inChamber(creature->GetCell()))
+                << "a beholder in the chamber";
+        for (const CellPos& lair : world.GetLairs())
+            EXPECT_FALSE(inChamber(vec2i(lair.x, lair.y))) << "the chamber is no lair: " << lair.x << "," << lair.y;
+        LevelConfig::ReleaseInstance();
+        LevelPrism::ReleaseInstance();
+        MonstersManager::ReleaseInstance();
+        delete GameObjectManager::InstanceIfExists();
+    }
+    config->predefinedroomsareaprocent = share;
+    config->beholderonblocks = perBeholder;
+}
+
 // The frozen planet's level: its great ice cave holds the elves' camp with the ice crystal, the
 // huts that can be attacked and the captive yetis (penned behind fences or led by spearmen); the
 // world file keeps the huts and the crystal. The first level, of greenvale, has none of them.
@@ -894,6 +972,7 @@ TEST_F(ShippedWorldDataTest, TheHandMadeAreasLoadWithTheirVariables)
         EXPECT_TRUE(header.GetVariables().Get(HashString("ready")).AsBool(false)) << path;
         EXPECT_EQ(header.GetVariables().Get(HashString("required")).AsBool(false), a.required) << path;
         EXPECT_EQ(header.GetVariables().Get(HashString("height_range")).AsVec2f(), vec2f(a.rangeTop, a.rangeBottom));
+        EXPECT_EQ(header.GetVariables().Get(HashString("min_radius_from_start")).AsInt(-1), a.minRadius) << path;
         EXPECT_EQ(header.GetVariables().Get(HashString(LevelGenerator::kGrottoVariable)).AsBool(false), a.grotto)
             << path;
         EXPECT_EQ(header.GetVariables().Get(HashString(LevelGenerator::kRatsVariable)).AsBool(false), a.rats) << path;
