@@ -179,6 +179,16 @@ function(qm_layer_library name dir)
   endif()
 endfunction()
 
+# qm_fixed_address_program(TARGET): links a program of the test build at a fixed address (not
+# position-independent). Every test is a process of its own, and a sanitized test program holds
+# millions of addresses in its data (the sanitizers' records of its globals and checks): loaded
+# anywhere, the loader rewrote each of them at every start (copying every page they sit on), about
+# half of the processor time of a test program that runs nothing. At a fixed address the linker
+# writes them once. The objects stay as compiled; the game program is left as it is shipped.
+function(qm_fixed_address_program target)
+  target_link_options(${target} PRIVATE -no-pie)
+endfunction()
+
 # The test environment (headless drivers, a user folder inside the build tree, sanitizer settings)
 # is set by the support library inside every test program: see tests/support/TestEnvironment.cpp.
 # Each test suite of a program is one CTest test (see QmGTestSuites.cmake), so a suite's cases
@@ -186,6 +196,7 @@ endfunction()
 function(_qm_gtest_executable name srcs link root)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${link} qm_test_support GTest::gmock GTest::gtest_main)
+  qm_fixed_address_program(${name})
   target_compile_options(${name} PRIVATE ${QM_TEST_CODE_OPTIONS})
   _qm_unity(${name} ${root} "${srcs}")
   target_precompile_headers(${name} REUSE_FROM qm_test_pch)
