@@ -5,6 +5,8 @@
 # sanitized program whose start and exit (the loader, the sanitizers' set-up and the leak check
 # at exit) cost about a fifth of a second of processor time, more than most suites' cases take:
 # a few suites share that cost. The list is made again whenever the program is newer than it.
+# The list is made again too when the settings below change (QM_SUITES_SETTINGS, the file that
+# sets them).
 # Inputs: QM_SUITES_PROGRAM, QM_SUITES_NAME, QM_SUITES_WORKDIR, QM_SUITES_FILE, QM_SUITES_BATCH
 # (suites per test; 1 gives each suite its own), QM_SUITES_SERIAL (the suites that run with no
 # other test beside them), QM_SUITES_LONG (the suites that may run for up to 15 minutes); those
@@ -16,7 +18,8 @@ if(NOT EXISTS "${QM_SUITES_PROGRAM}")
 endif()
 
 if(NOT EXISTS "${QM_SUITES_FILE}" OR NOT "${QM_SUITES_FILE}" IS_NEWER_THAN "${QM_SUITES_PROGRAM}"
-   OR NOT "${QM_SUITES_FILE}" IS_NEWER_THAN "${CMAKE_CURRENT_LIST_FILE}")
+   OR NOT "${QM_SUITES_FILE}" IS_NEWER_THAN "${CMAKE_CURRENT_LIST_FILE}"
+   OR (QM_SUITES_SETTINGS AND NOT "${QM_SUITES_FILE}" IS_NEWER_THAN "${QM_SUITES_SETTINGS}"))
   execute_process(
     COMMAND "${QM_SUITES_PROGRAM}" --gtest_list_tests
     WORKING_DIRECTORY "${QM_SUITES_WORKDIR}"
