@@ -195,13 +195,24 @@ function(qm_layer_library name dir)
   endif()
 endfunction()
 
+# qm_fixed_address_program(TARGET): links a program of the test build at a fixed address (not
+# position-independent). Every test is a process of its own, and a sanitized test program holds
+# millions of addresses in its data (the sanitizers' records of its globals and checks): loaded
+# anywhere, the loader rewrote each of them at every start (copying every page they sit on), about
+# half of the processor time of a test program that runs nothing. At a fixed address the linker
+# writes them once. The objects stay as compiled; the game program is left as it is shipped.
+function(qm_fixed_address_program target)
+  target_link_options(${target} PRIVATE -no-pie)
+endfunction()
+
 # The test environment (headless drivers, a user folder inside the build tree, sanitizer settings)
 # is set by the support library inside every test program: see tests/support/TestEnvironment.cpp.
-# Each test suite of a program is one CTest test (see QmGTestSuites.cmake), so a suite's cases
+# A few test suites of a program make one CTest test (see QmGTestSuites.cmake), so their cases
 # share one process start.
 function(_qm_gtest_executable name srcs link root)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${link} qm_test_support GTest::gmock GTest::gtest_main)
+  qm_fixed_address_program(${name})
   target_compile_options(${name} PRIVATE ${QM_TEST_CODE_OPTIONS})
   set_property(TARGET ${name} PROPERTY JOB_POOL_COMPILE qm_test_compile)
   _qm_unity(${name} ${root} "${srcs}" ${QM_TEST_UNITY_BATCH_SIZE})
@@ -210,19 +221,27 @@ function(_qm_gtest_executable name srcs link root)
 endfunction()
 
 # qm_discover_test_suites(TARGET [WORKING_DIRECTORY dir]): before the tests run, CTest asks the
-# program for its test list and adds one test per suite, named PROGRAM:SUITE, that runs the suite's
-# cases in one process (gtest prints each failing case by name). The suites named in the list
-# QM_SERIAL_SUITES run with no other test beside them; those in QM_LONG_SUITES may run for up to
-# 15 minutes (others take the test command's limit).
+# program for its test list and adds one test per QM_SUITES_PER_TEST suites (one per suite when
+# unset, and for the programs in QM_UNBATCHED_TEST_PROGRAMS), named PROGRAM:SUITE+SUITE..., that
+# runs their cases in one process (gtest prints each failing case by name). The suites named in the
+# list QM_SERIAL_SUITES run with no other test beside them; those in QM_LONG_SUITES may run for up
+# to 15 minutes (others take the test command's limit); each of those has a test of its own.
 function(qm_discover_test_suites target)
   cmake_parse_arguments(ARG "" "WORKING_DIRECTORY" "" ${ARGN})
   if(NOT ARG_WORKING_DIRECTORY)
     set(ARG_WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   endif()
   set(base "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites")
+  # Suites per test: QM_SUITES_PER_TEST, or one for the programs of QM_UNBATCHED_TEST_PROGRAMS.
+  set(batch 1)
+  if(QM_SUITES_PER_TEST AND NOT target IN_LIST QM_UNBATCHED_TEST_PROGRAMS)
+    set(batch ${QM_SUITES_PER_TEST})
+  endif()
   file(GENERATE OUTPUT "${base}_include.cmake" CONTENT
 "set(QM_SUITES_PROGRAM [==[$<TARGET_FILE:${target}>]==])
 set(QM_SUITES_NAME [==[${target}]==])
+set(QM_SUITES_BATCH ${batch})
+set(QM_SUITES_SETTINGS [==[${base}_include.cmake]==])
 set(QM_SUITES_WORKDIR [==[${ARG_WORKING_DIRECTORY}]==])
 set(QM_SUITES_FILE [==[${base}_tests.cmake]==])
 set(QM_SUITES_SERIAL [==[${QM_SERIAL_SUITES}]==])

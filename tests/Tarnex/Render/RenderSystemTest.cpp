@@ -930,3 +930,79 @@ TEST(RenderSystemPixels, AHeadlessRunDrawnWithoutPixelsMakesTheSameDrawsAndFills
         EXPECT_EQ(drawn->stats.points, 2u);
     }
 }
+
+// Triangles drawn without pixels are counted as a filled run counts them: a triangle with a
+// corner that the transform leaves off the finite plane (a coordinate not a number, infinite, or
+// carried past the largest float) is dropped, one with only large corners is kept, whatever the
+// model matrix (affine, projective, or holding a number that is not one).
+TEST(RenderSystemPixels, TrianglesWithCornersOffTheFinitePlaneAreCountedAlikeWithoutPixels)
+{
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    Matrix4 projective = Matrix4::Identity();
+    projective.m[3] = 0.5f; // w grows with x
+    Matrix4 notANumber = Matrix4::Identity();
+    notANumber.m[6] = nan;
+    struct Case
+    {
+        const char* name;
+        Matrix4 model;
+        float x, y, z; // the first corner of the second of two triangles
+        int topology;
+        uint32_t triangles;
+    };
+    const Case cases[] = {
+        {"on screen", Matrix4::Identity(), 30, 10, 0, kTopologyTriangleList, 2},
+        {"x not a number", Matrix4::Identity(), nan, 10, 0, kTopologyTriangleList, 1},
+        {"y infinite", Matrix4::Identity(), 30, -inf, 0, kTopologyTriangleList, 1},
+        {"z infinite", Matrix4::Identity(), 30, 10, inf, kTopologyTriangleList, 1},
+        {"large but finite", Matrix4::Identity(), 1.0e30f, 10, 0, kTopologyTriangleList, 2},
+        {"scaled past the largest float", Matrix4::Scale(1.0e10f), 1.0e30f, 10, 0, kTopologyTriangleList, 1},
+        {"projective", projective, 30, 10, 0, kTopologyTriangleList, 2},
+        {"projective, x not a number", projective, nan, 10, 0, kTopologyTriangleList, 1},
+        {"model not a number", notANumber, 30, 10, 0, kTopologyTriangleList, 0},
+        // A strip of the six corners: four triangles, three of them holding the fourth corner.
+        {"strip", Matrix4::Identity(), 30, 10, 0, kTopologyTriangleStrip, 4},
+        {"strip, x infinite", Matrix4::Identity(), inf, 10, 0, kTopologyTriangleStrip, 1},
+    };
+    const auto draw = [](const Case& c, uint8_t headlessPixels) {
+        SDL_Window* window = SDL_CreateWindow("finite", 0, 0, 64, 48, SDL_WINDOW_HIDDEN);
+        EXPECT_NE(window, nullptr) << SDL_GetError();
+        RenderOptions options;
+        options.headlessPixels = headlessPixels;
+        auto render = SDLRenderSystem::Create(0, kRenderApiAuto, {}, options, window, nullptr,
+                                              std::make_shared<RecordingLogger>());
+        EXPECT_NE(render, nullptr);
+        RenderStats stats{};
+        if (render)
+        {
+            render->SetMatrix(kMatrixProjection, Matrix4::Ortho(0, 0, 64, 48, 0, 1000, 0));
+            render->SetMatrix(kMatrixModel, c.model);
+            auto colour = render->CreateShader(kShaderColor);
+            render->BeginFrame(0xFF000000);
+            std::vector<RenderVertex> vertices = {{0, 0, 0, kRed},       {16, 0, 0, kRed},  {0, 16, 0, kRed},
+                                                  {c.x, c.y, c.z, kRed}, {40, 10, 0, kRed}, {30, 30, 0, kRed}};
+            RenderState state;
+            state.topology = c.topology;
+            render->SetState(state);
+            render->SetVertexBuffer(vertices.data(), int(vertices.size()));
+            render->Submit(colour);
+            render->EndFrame();
+            stats = render->GetStats();
+            colour.reset();
+            render.reset();
+        }
+        SDL_DestroyWindow(window);
+        return stats;
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const RenderStats filled = draw(c, 1), unfilled = draw(c, 0);
+        EXPECT_EQ(filled.triangles, c.triangles);
+        EXPECT_EQ(unfilled.triangles, c.triangles);
+        EXPECT_EQ(filled.drawCalls, c.triangles > 0 ? 1u : 0u);
+        EXPECT_EQ(unfilled.drawCalls, filled.drawCalls);
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}

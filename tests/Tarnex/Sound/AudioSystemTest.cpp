@@ -514,3 +514,72 @@ TEST_F(AudioSystem, CutOrDamagedFilesLoadOrFailCleanly)
         }
     }
 }
+
+// Sound played into no output (frame-clocked updates, whose frames nobody hears) moves every voice
+// as mixing does: after each run of frames, of lengths that end inside and at the edges of the
+// stream's windows, every voice stands at the same position and has ended or not alike.
+TEST(AudioMixerAdvance, VoicesMoveLoopAndEndAsWhenMixed)
+{
+    struct Voices
+    {
+        std::shared_ptr<SDLAudioSystem> system;
+        std::vector<std::shared_ptr<IAudioChannel>> channels;
+        std::vector<uint32_t> handles;
+    };
+    const auto start = [] {
+        Voices v;
+        v.system = SDLAudioSystem::CreateWithoutDevice(std::make_shared<RecordingLogger>(), kRate);
+        const auto add = [&v](Bytes bytes, int type, bool loop, int64_t fromMs) {
+            auto channel = v.system->GetChannel(v.system->LoadData(Source(std::move(bytes)), type));
+            EXPECT_TRUE(channel);
+            if (!channel)
+                return;
+            channel->SetLoop(loop);
+            channel->Play();
+            channel->SetPosition(fromMs * kNanosecondsPerMillisecond);
+            v.channels.push_back(channel);
+        };
+        add(MakeLevelWav(kRate, 4800), kAudioDataSample, false, 0);       // ends after 100 ms
+        add(MakeSineWav(44100, 3000, 440.0), kAudioDataSample, true, 20); // resampled, looping
+        add(ReadFixture("tone440.ogg"), kAudioDataStream, false, 700);    // a stream that ends
+        add(ReadFixture("tone440.ogg"), kAudioDataStream, true, 900);     // a stream that loops
+        add(MakeSineWav(22050, 1000, 300.0), kAudioDataStream, false, 0); // a short stream
+        v.channels[1]->Pause();                                           // resumed after a few runs
+        // Decoded data played three times, at a rate that steps unevenly.
+        auto pcm = std::make_shared<AudioPcm>();
+        pcm->channels = 2;
+        pcm->sampleRate = 32000;
+        pcm->frames = 777;
+        pcm->samples.assign(2 * 777, 0.25f);
+        v.handles.push_back(v.system->Mixer().Play(pcm, 0.5f, -0.3f, 2));
+        return v;
+    };
+    Voices mixed = start(), advanced = start();
+    std::vector<float> out;
+    int step = 0;
+    for (const int frames : {1, 333, 4096, 7, 2400, 10000, 4095, 48000, 1, 20000, 96000})
+    {
+        SCOPED_TRACE(testing::Message() << "after run " << step << " of " << frames << " frames");
+        if (step++ == 3)
+            for (Voices* v : {&mixed, &advanced})
+                v->channels[1]->Resume();
+        out.assign(2 * static_cast<size_t>(frames), 0.0f);
+        mixed.system->Mixer().Mix(out.data(), frames);
+        advanced.system->Mixer().Advance(frames);
+        for (size_t i = 0; i < mixed.channels.size(); ++i)
+        {
+            EXPECT_EQ(advanced.channels[i]->IsPlaying(), mixed.channels[i]->IsPlaying()) << "voice " << i;
+            EXPECT_EQ(advanced.channels[i]->GetPosition(), mixed.channels[i]->GetPosition()) << "voice " << i;
+        }
+        bool mixedPlaying = false, advancedPlaying = false;
+        const bool mixedKnown = mixed.system->Mixer().IsPlaying(mixed.handles[0], mixedPlaying);
+        EXPECT_EQ(advanced.system->Mixer().IsPlaying(advanced.handles[0], advancedPlaying), mixedKnown);
+        int64_t mixedMs = -1, advancedMs = -1;
+        EXPECT_EQ(advanced.system->Mixer().GetPosition(advanced.handles[0], advancedMs),
+                  mixed.system->Mixer().GetPosition(mixed.handles[0], mixedMs));
+        EXPECT_EQ(advancedMs, mixedMs);
+        EXPECT_EQ(advanced.system->Mixer().PlayingVoiceCount(), mixed.system->Mixer().PlayingVoiceCount());
+    }
+    // The run ends with only the looping voices left.
+    EXPECT_EQ(mixed.system->Mixer().PlayingVoiceCount(), 2);
+}

@@ -254,17 +254,48 @@ void SDLRenderSystem::Draw(bool textured)
     // Model, view and projection on the CPU, then clip space onto the view's rectangle.
     const Matrix4 mvp = m_model * m_frameViewProjection;
     const float halfW = m_resolution.width * 0.5f, halfH = m_resolution.height * 0.5f;
-    m_screenVertices.resize(size_t(vertexCount));
-    for (int i = 0; i < vertexCount; ++i)
-    {
-        const RenderVertex& v = vertices[i];
+    const auto toScreen = [&](const RenderVertex& v) {
         const float in[4] = {v.x, v.y, v.z, 1.0f};
         float out[4];
         mvp.Transform(in, out);
         const float w = out[3] != 0.0f ? out[3] : 1.0f;
         const Color c = Color::FromStored(v.color);
-        m_screenVertices[size_t(i)] = {
-            (out[0] / w + 1.0f) * halfW, (1.0f - out[1] / w) * halfH, c.r, c.g, c.b, c.a, v.u, v.v};
+        return ScreenVertex{(out[0] / w + 1.0f) * halfW, (1.0f - out[1] / w) * halfH, c.r, c.g, c.b, c.a, v.u, v.v};
+    };
+    const int topology = m_state.topology;
+    const bool triangleTopology = topology == kTopologyTriangleList || topology == kTopologyTriangleStrip;
+    // Triangles drawn without pixels (and not as a wireframe) read nothing of their screen
+    // vertices but whether the transform left them finite, which is all the statistics count.
+    const bool onlyFinite = !m_fillsPixels && triangleTopology && !(m_frameDebugFlags & kDebugWireframe);
+    if (onlyFinite)
+    {
+        // With an affine matrix (last column 0, 0, 0, 1) and every number bounded by 1e15, a
+        // vertex bounded by it lands at a finite point: each product stays under 1e30, w is 1, and
+        // the view's half size (bounded by 1e6) keeps the result under 4e36. Any other vertex is
+        // transformed and looked at.
+        constexpr float kBound = 1.0e15f, kHalfBound = 1.0e6f;
+        bool bounded = mvp.m[3] == 0.0f && mvp.m[7] == 0.0f && mvp.m[11] == 0.0f && mvp.m[15] == 1.0f &&
+                       std::fabs(halfW) <= kHalfBound && std::fabs(halfH) <= kHalfBound;
+        for (float entry : mvp.m)
+            bounded = bounded && std::fabs(entry) <= kBound;
+        m_finiteVertices.resize(size_t(vertexCount));
+        for (int i = 0; i < vertexCount; ++i)
+        {
+            const RenderVertex& v = vertices[i];
+            bool finite = bounded && std::fabs(v.x) <= kBound && std::fabs(v.y) <= kBound && std::fabs(v.z) <= kBound;
+            if (!finite)
+            {
+                const ScreenVertex p = toScreen(v);
+                finite = std::isfinite(p.x) && std::isfinite(p.y);
+            }
+            m_finiteVertices[size_t(i)] = finite ? 1 : 0;
+        }
+    }
+    else
+    {
+        m_screenVertices.resize(size_t(vertexCount));
+        for (int i = 0; i < vertexCount; ++i)
+            m_screenVertices[size_t(i)] = toScreen(vertices[i]);
     }
 
     // The primitive list as vertex numbers; numbers past the vertices, and vertices that the
@@ -273,20 +304,26 @@ void SDLRenderSystem::Draw(bool textured)
     const int count = indices ? indexCount : vertexCount;
     auto at = [&](int i) { return indices ? int(indices[i]) : i; };
     auto valid = [&](int n) {
-        return n < vertexCount && std::isfinite(m_screenVertices[size_t(n)].x) &&
-               std::isfinite(m_screenVertices[size_t(n)].y);
+        if (n >= vertexCount)
+            return false;
+        if (onlyFinite)
+            return m_finiteVertices[size_t(n)] != 0;
+        return std::isfinite(m_screenVertices[size_t(n)].x) && std::isfinite(m_screenVertices[size_t(n)].y);
     };
-    const int topology = m_state.topology;
-    if (topology == kTopologyTriangleList || topology == kTopologyTriangleStrip)
+    if (triangleTopology)
     {
         const bool strip = topology == kTopologyTriangleStrip;
+        int triangles = 0;
         for (int i = 0; i + 2 < count; i += strip ? 1 : 3)
         {
             const int a = at(i), b = at(i + 1), c = at(i + 2);
-            if (valid(a) && valid(b) && valid(c))
+            if (!valid(a) || !valid(b) || !valid(c))
+                continue;
+            ++triangles;
+            // The list of kept triangles only feeds the filling.
+            if (!onlyFinite)
                 m_screenIndices.insert(m_screenIndices.end(), {a, b, c});
         }
-        const int triangles = int(m_screenIndices.size() / 3);
         if (triangles == 0)
             return;
         const int clipRect[4] = {cx, cy, cw, ch};

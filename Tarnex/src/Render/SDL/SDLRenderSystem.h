@@ -189,12 +189,14 @@ private:
     std::vector<ScreenVertex> m_screenVertices;
     std::vector<int> m_screenIndices;
     std::vector<int> m_clippedIndices;
+    // Per vertex of a draw without pixels, whether its screen position is finite.
+    std::vector<uint8_t> m_finiteVertices;
     // The software renderer draws rectangles through its blitters (see AsRectangle).
     bool m_rectanglesAsCopies = false;
     // False for a headless run whose frames nobody reads (RenderOptions::headlessPixels): the
     // renderer's calls that would fill pixels are left out, with the clipping and the choice of
-    // rectangles that only prepare them; the transforms, the renderer's state and the
-    // statistics are made as ever.
+    // rectangles that only prepare them, and triangles' vertices are only checked to land at
+    // finite points; the renderer's state and the statistics are made as ever.
     bool m_fillsPixels = true;
 
     RenderStats m_frameStats;

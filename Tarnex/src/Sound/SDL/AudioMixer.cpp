@@ -16,7 +16,8 @@ constexpr float kFractionScale = 1.0f / 4294967296.0f;
 // Mixes src (frames of C channels, `usable` of them readable) from the 32.32 position pos,
 // which is relative to src's first frame, with linear interpolation. Stops when the output is
 // full or the next frame would be needed past the usable ones; with holdLast the last usable
-// frame is played out against itself (the sound ends there). Returns the frames written.
+// frame is played out against itself (the sound ends there). Returns the frames written. With no
+// output (out null) only the position moves, exactly as far as mixing would move it.
 template <int C>
 int MixRun(const float* src, int64_t usable, bool holdLast, uint64_t& pos, uint64_t step, float* out, int count,
            float gainLeft, float gainRight)
@@ -30,7 +31,9 @@ int MixRun(const float* src, int64_t usable, bool holdLast, uint64_t& pos, uint6
             const uint64_t reachable = (limit - pos + step - 1) / step;
             const int n = static_cast<int>(std::min<uint64_t>(reachable, static_cast<uint64_t>(count)));
             uint64_t p = pos;
-            for (int i = 0; i < n; ++i)
+            if (!out)
+                p += step * static_cast<uint64_t>(n); // n steps, wrapping as n additions would
+            for (int i = 0; out && i < n; ++i)
             {
                 const size_t index = static_cast<size_t>(p >> 32) * C;
                 const float fraction = static_cast<float>(static_cast<uint32_t>(p)) * kFractionScale;
@@ -59,8 +62,11 @@ int MixRun(const float* src, int64_t usable, bool holdLast, uint64_t& pos, uint6
         const size_t index = static_cast<size_t>(usable - 1) * C;
         while (written < count && pos < end)
         {
-            out[2 * written] += src[index] * gainLeft;
-            out[2 * written + 1] += src[index + (C - 1)] * gainRight;
+            if (out)
+            {
+                out[2 * written] += src[index] * gainLeft;
+                out[2 * written + 1] += src[index + (C - 1)] * gainRight;
+            }
             pos += step;
             ++written;
         }
@@ -269,6 +275,8 @@ void AudioMixer::Update()
 
 void AudioMixer::MixVoice(Voice& voice, float* out, int frameCount, float master)
 {
+    // Where the voice's next frame goes; none without an output.
+    auto at = [out](int written) { return out ? out + 2 * written : nullptr; };
     // A volume or pan that is not a number would turn the whole output into noise: such a
     // voice plays silently instead.
     float gain = voice.volume * master;
@@ -285,7 +293,7 @@ void AudioMixer::MixVoice(Voice& voice, float* out, int frameCount, float master
         while (written < frameCount)
         {
             written += MixRunChannels(pcm.channels, pcm.samples.data(), pcm.frames, true, voice.position, voice.step,
-                                      out + 2 * written, frameCount - written, gainLeft, gainRight);
+                                      at(written), frameCount - written, gainLeft, gainRight);
             if (voice.position < end)
                 continue;
             if (voice.loops == 0)
@@ -321,7 +329,7 @@ void AudioMixer::MixVoice(Voice& voice, float* out, int frameCount, float master
             return;
         }
         uint64_t relative = voice.position - (static_cast<uint64_t>(frame) << 32);
-        const int n = MixRunChannels(stream.Channels(), data, available, atEnd, relative, voice.step, out + 2 * written,
+        const int n = MixRunChannels(stream.Channels(), data, available, atEnd, relative, voice.step, at(written),
                                      frameCount - written, gainLeft, gainRight);
         voice.position = (static_cast<uint64_t>(frame) << 32) + relative;
         written += n;
@@ -343,5 +351,17 @@ void AudioMixer::Mix(float* out, int frameCount)
     }
     for (int i = 0; i < 2 * frameCount; ++i)
         out[i] = std::clamp(out[i], -1.0f, 1.0f);
+}
+
+void AudioMixer::Advance(int frameCount)
+{
+    if (frameCount <= 0)
+        return;
+    std::lock_guard lock(m_lock);
+    for (Voice& voice : m_voices)
+    {
+        if (voice.handle != 0 && !voice.ended && !voice.paused)
+            MixVoice(voice, nullptr, frameCount, m_masterVolume);
+    }
 }
 } // namespace Tarnex

@@ -26,6 +26,10 @@ public:
     // Fills frameCount interleaved stereo float frames with every playing voice; called by the
     // audio callback, or directly by a caller that runs without an output device.
     void Mix(float* out, int frameCount);
+    // Plays frameCount frames into no output: every voice moves on, loops and ends (its stream
+    // read) exactly as Mix would move it, without the samples' arithmetic. For a caller that
+    // keeps time with the sound but plays it nowhere.
+    void Advance(int frameCount);
 
     // Starts a voice of decoded data or of a stream (which restarts it, ending the voice that
     // was playing it); loopCount -1 loops endlessly, n plays n + 1 times. 0 when every voice

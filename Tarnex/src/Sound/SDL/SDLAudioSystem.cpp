@@ -207,13 +207,13 @@ void SDLAudioSystem::Update(float frameTime)
     if (m_frameClocked && frameTime > 0.0f)
     {
         m_owedFrames += static_cast<double>(frameTime) * m_outputRate;
-        // One mix call of at most this many frames: the discard buffer stays small.
+        // The frames go nowhere (the device is paused), so the voices only move on through them,
+        // in calls of at most this many frames, as the device's callback would take them.
         constexpr int kChunkFrames = 4096;
         while (m_owedFrames >= 1.0)
         {
             const int frames = static_cast<int>(std::min(m_owedFrames, static_cast<double>(kChunkFrames)));
-            m_discard.resize(2 * static_cast<size_t>(frames));
-            m_mixer->Mix(m_discard.data(), frames);
+            m_mixer->Advance(frames);
             m_owedFrames -= frames;
         }
     }

@@ -46,6 +46,5 @@ private:
     bool m_frameClocked = false;
     // The fraction of an output frame that the frame-clocked updates still owe the next one.
     double m_owedFrames = 0.0;
-    std::vector<float> m_discard;
 };
 } // namespace Tarnex
