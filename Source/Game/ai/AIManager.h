@@ -126,6 +126,9 @@ public:
     // The same dwarves in the same order as the job system sees them (ITaskWorker).
     const std::vector<ITaskWorker*>& GetTaskWorkers() const { return m_taskWorkers; }
     int32_t CountLivingWorkers() const;
+    // Whether CountLivingWorkers() would be above 0: stops at the first living dwarf, as the
+    // creatures ask it every frame.
+    bool HasLivingWorker() const;
     // Whether a dwarf of the list that is neither dead nor in the dead state stands within the
     // squared distance (in cells) of the cell. Asked by every creature every frame: answered
     // from the dwarves' cells bucketed, built again once a dwarf has moved or the list changed.

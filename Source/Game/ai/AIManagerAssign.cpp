@@ -210,6 +210,9 @@ bool AIManager::CheckSkillReservation(ITaskWorker* dwarf, CharTask* job)
 {
     if (!dwarf || !job)
         return true;
+    // A dig job's skill (tree felling or digging) is never reserved: its block is not looked up.
+    if (job->type == CharTask::kDig)
+        return true;
     const int32_t skill = GetTaskSkill(*job);
     if (skill == 0 || skill == 203 || skill == 204)
         return true;
@@ -405,10 +408,34 @@ void AIManager::CollectDwarfCandidates(ITaskWorker* dwarf, int32_t category, con
     ShuffleList(m_chosenJobs);
     if (tally)
         tally->offered = static_cast<int32_t>(m_chosenJobs.size());
+    // The dwarf's skills and the block types stay as they are through its candidates: the skill of
+    // the last dig job's block and the bonus of the last skill are asked again only when they change
+    // (most chosen jobs are digs in one kind of block).
+    int32_t lastBlock = -1;
+    int32_t lastDigSkill = 0;
+    int32_t lastSkill = -1;
+    int32_t lastBonus = 0;
     for (CharTask* job : m_chosenJobs)
     {
-        const int32_t f = static_cast<int32_t>(worker.GetTaskSkillEfficiency(GetTaskSkill(*job)) * 100.0f);
-        const int32_t bonus = -((2 * f) * (2 * f));
+        int32_t skill = 0;
+        if (job->type == CharTask::kDig && lastBlock >= 0 && job->removeBlock == lastBlock)
+            skill = lastDigSkill;
+        else
+        {
+            skill = GetTaskSkill(*job);
+            if (job->type == CharTask::kDig && job->removeBlock >= 0)
+            {
+                lastBlock = job->removeBlock;
+                lastDigSkill = skill;
+            }
+        }
+        if (skill != lastSkill)
+        {
+            const int32_t f = static_cast<int32_t>(worker.GetTaskSkillEfficiency(skill) * 100.0f);
+            lastSkill = skill;
+            lastBonus = -((2 * f) * (2 * f));
+        }
+        const int32_t bonus = lastBonus;
         if (job->Matches(CharTask::kDistanceMask))
             MakeCandidate(dwarf, job, false, job->cost, CellPos{0, 0}, bonus);
         else if (job->Matches(CharTask::kStorageMask))

@@ -94,7 +94,7 @@ void Monster::Update(float dt)
     if (s_livingDwarves)
         living = s_livingDwarves();
     else if (const AIManager* dwarves = AIManager::InstanceIfExists())
-        living = dwarves->CountLivingWorkers();
+        living = dwarves->HasLivingWorker() ? 1 : 0;
     if (GetActivity() == kActivityLocked || living > 0)
         m_despawnTimer = 0.0f;
     else

@@ -65,6 +65,12 @@ int32_t AIManager::CountLivingWorkers() const
                                               [](const Worker* w) { return w->IsAlive() && !w->IsHeld(); }));
 }
 
+bool AIManager::HasLivingWorker() const
+{
+    return std::any_of(m_workers.begin(), m_workers.end(),
+                       [](const Worker* w) { return w->IsAlive() && !w->IsHeld(); });
+}
+
 void AIManager::StartDance()
 {
     // Indexed: a reaction may change the list.

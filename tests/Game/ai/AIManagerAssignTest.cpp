@@ -41,12 +41,13 @@ protected:
         Resources(R"(<resource name="stone" build="rock"/><resource name="stew" application="food"/>
                      <resource name="gem" shop_cost="9"/><resource name="stone_dagger"/>
                      <resource name="hearthlink_warehouse" build="rock"/>)");
-        Blocks(R"(<block name="rock"/>)");
+        Blocks(R"(<block name="rock"/><block name="oak" properties="tree"/>)");
         dir.Write("data/items.xml", R"(<items>
             <item name="stove" properties="device,kitchen"/><item name="bench" properties="device,workbench"/>
             <item name="store" properties="warehouse"/>
             <item name="hearthlink_warehouse" properties="hearthlink_warehouse"/></items>)");
-        dir.Write(Skills::kFile, R"(<skills><skill name="cook" title="Cook" properties="cook=1"/></skills>)");
+        dir.Write(Skills::kFile, R"(<skills><skill name="cook" title="Cook" properties="cook=1"/>
+                     <skill name="logger" title="Logger" properties="logger=1"/></skills>)");
         Skills::LoadDefinitions();
         LoadResourcesAndBlocks();
         world.LoadItems(String("data/items.xml"));
@@ -715,6 +716,39 @@ TEST_F(AIManagerAssignTest, TheSkillOfTheJobLowersTheKeyByTheSquareOfTwiceTheFit
     const int32_t f = static_cast<int32_t>(cook.GetSkillEfficiency(208) * 100.0f);
     ASSERT_GT(f, 0);
     EXPECT_EQ(manager->GetTaskCandidates()[0].key, 4 - (2 * f) * (2 * f));
+}
+
+TEST_F(AIManagerAssignTest, EachDigJobsBonusFollowsTheSkillOfItsOwnBlock)
+{
+    // A logger, no miner: felling a tree lowers the key, digging rock does not. Trees and rock
+    // alternate along the floor, so that the dwarf's shuffled jobs change block from one to the
+    // next.
+    const int32_t oak = world.FindBlockTypeIndex(HashString("oak"));
+    ASSERT_GE(oak, 0);
+    Worker& logger = Dwarf(CellPos{3, 8});
+    ASSERT_TRUE(logger.GetSkills().AddOrImproveByFlag(203, 10.0f));
+    const int32_t f = static_cast<int32_t>(logger.GetSkillEfficiency(203) * 100.0f);
+    ASSERT_GT(f, 0);
+    ASSERT_EQ(static_cast<int32_t>(logger.GetSkillEfficiency(204) * 100.0f), 0);
+    std::vector<CharTask*> trees;
+    for (int32_t x = 1; x < 12; ++x)
+    {
+        CharTask* job = Job(CellPos{x, 9}, CharTask::kDig);
+        if (x % 2 == 0)
+        {
+            world.GetCell(CellPos{x, 9})->front = static_cast<int16_t>(oak);
+            job->removeBlock = oak;
+            trees.push_back(job);
+        }
+    }
+    manager->CollectCandidates();
+    const std::vector<TaskCandidate>& list = manager->GetTaskCandidates();
+    ASSERT_EQ(list.size(), 11u);
+    for (const TaskCandidate& c : list)
+    {
+        const bool tree = std::find(trees.begin(), trees.end(), c.task.Get()) != trees.end();
+        EXPECT_EQ(c.skillBonus, tree ? -((2 * f) * (2 * f)) : 0) << "job at " << c.cell.x;
+    }
 }
 
 TEST_F(AIManagerAssignTest, ASkilledJobIsReservedForTheSpecialist)

@@ -402,3 +402,20 @@ TEST_F(DwarfSpawnerTest, ANewMemberOfAJoinedGameIsOwedItsLevelsDwarvesInThePerma
     EXPECT_TRUE(spawner.GetTasks().empty()) << "nothing more is planned";
     LevelConfig::ReleaseInstance();
 }
+
+TEST_F(DwarfSpawnerTest, TheColonyHasALivingDwarfOnlyWhileOneIsNeitherDeadNorHeld)
+{
+    AIManager& jobs = *AIManager::Instance();
+    EXPECT_FALSE(jobs.HasLivingWorker());
+    Worker* dead = jobs.SpawnWorker(CellPos{1, 1}, false);
+    dead->SetStateRaw(AI::kStateDead);
+    Worker* held = jobs.SpawnWorker(CellPos{2, 1}, false);
+    held->SetHeld(true);
+    EXPECT_EQ(jobs.CountLivingWorkers(), 0);
+    EXPECT_FALSE(jobs.HasLivingWorker()) << "a dead and a held dwarf";
+    Worker* living = jobs.SpawnWorker(CellPos{3, 1}, false);
+    EXPECT_EQ(jobs.CountLivingWorkers(), 1);
+    EXPECT_TRUE(jobs.HasLivingWorker());
+    living->SetStateRaw(AI::kStateDead);
+    EXPECT_FALSE(jobs.HasLivingWorker()) << "the last living dwarf died";
+}
