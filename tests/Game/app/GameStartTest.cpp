@@ -7,6 +7,7 @@
 #include "Source/Game/creatures/Creature.h"
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/dwarves/CharLevels.h"
+#include "Source/Game/dwarves/DwarfSpawner.h"
 #include "Source/Game/dwarves/HeroStatuesShopBehaviour.h"
 #include "Source/Game/dwarves/InitialEquipmentManager.h"
 #include "Source/Game/dwarves/Worker.h"
@@ -593,6 +594,8 @@ TEST_F(StartTest, StartingANewLevelGeneratesItsWorldWithTheStartingStock)
     EXPECT_EQ(Stock(game, "alarm"), 0);
     EXPECT_EQ(Stock(game, "torch"), 0);
     EXPECT_EQ(Stock(game, "idol"), 0);
+    // The level's start owes the colony its first-level dwarf.
+    EXPECT_EQ(DwarfSpawner::GetOwedCount(), 1);
 }
 
 TEST_F(StartTest, PermanentDeathGetsTheFirstAvailableTotemInstead)
