@@ -259,9 +259,11 @@ void Game::OpenLobbyHome(int32_t partySize)
         m_world->RevealCells(m_world->GetStartCell(), 5);
     if (m_aiManager && partySize >= 0)
         m_aiManager->SetWorkersOnTheWay(0, std::min(partySize, Lobby::kLargestParty));
-    // The party comes to the biome as the dwarves the match owes the colony.
-    if (partySize > 0)
-        DwarfSpawner::AddOwedDwarves(std::min(partySize, Lobby::kLargestParty));
+    // The party comes to the biome as the dwarves the match owes the colony. The count becomes
+    // the party's size, as the count on the way does: a match's start may name its party twice.
+    const int32_t party = std::min(partySize, Lobby::kLargestParty);
+    if (party > DwarfSpawner::GetOwedCount())
+        DwarfSpawner::AddOwedDwarves(party - DwarfSpawner::GetOwedCount());
 }
 
 void Game::DropResourceAtHome(int32_t resource)
