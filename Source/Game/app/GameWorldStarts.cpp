@@ -164,8 +164,11 @@ void Game::StartLevel(bool initialLoad, bool customWorld)
     if (!initialLoad)
         OnWorldReady();
     GameObjectManager::Instance()->GetOrCreateSingleton(new OpenTechnologiesOnStart(), String(), false);
-    // New dwarves arrive by the spawner's plan: the first one at once through the warehouse.
+    // New dwarves arrive by the spawner's plan: the first one at once through the warehouse. The
+    // level's start owes the colony one dwarf per colony level: on a biome level they are all the
+    // plan brings by itself; elsewhere the plan counts the queued one among the members it wants.
     DwarfSpawner::StartInScene();
+    DwarfSpawner::OweStartingDwarves();
     // The statues of heroes are offered in the shop from the colony level the shop names.
     HeroStatuesShopBehaviour::StartInScene();
     // Pointer icons over the drops the colony has not found yet (nothing of it is saved).
@@ -256,6 +259,11 @@ void Game::OpenLobbyHome(int32_t partySize)
         m_world->RevealCells(m_world->GetStartCell(), 5);
     if (m_aiManager && partySize >= 0)
         m_aiManager->SetWorkersOnTheWay(0, std::min(partySize, Lobby::kLargestParty));
+    // The party comes to the biome as the dwarves the match owes the colony. The count becomes
+    // the party's size, as the count on the way does: a match's start may name its party twice.
+    const int32_t party = std::min(partySize, Lobby::kLargestParty);
+    if (party > DwarfSpawner::GetOwedCount())
+        DwarfSpawner::AddOwedDwarves(party - DwarfSpawner::GetOwedCount());
 }
 
 void Game::DropResourceAtHome(int32_t resource)

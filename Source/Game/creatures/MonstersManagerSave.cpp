@@ -6,6 +6,7 @@
 #include "Source/Game/creatures/HostedWavesRecord.h"
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/creatures/MonstersWaves.h"
+#include "Source/Game/objects/GameObjectManager.h"
 #include "core/CoreServices.h"
 #include "core/FileUtils.h"
 
@@ -174,6 +175,12 @@ bool MonstersManager::LoadState(IByteStream& stream)
         if (stream.Tell() != end && !FileUtils::SkipToRecordEnd(stream, end))
             return false;
     }
+
+    // The records come in the registry's order, which its removals shuffle (the last creature
+    // takes a removed one's place); the scene runs its objects in the order they were made, which
+    // their saved ids keep.
+    if (GameObjectManager* objects = GameObjectManager::InstanceIfExists())
+        objects->OrderByIds(std::vector<GameObject*>(m_loadedRecords.begin(), m_loadedRecords.end()));
 
     // The builds before the species and waves kept an empty block: no record, then the end
     // marker at once. No species' state begins with those bytes (a state opens with a flag byte),

@@ -44,7 +44,8 @@ int32_t SpawnerGameMode()
 bool SpawnerOnBiome()
 {
     const LevelConfig* level = LevelConfig::InstanceIfExists();
-    return level && level->GetInt("params/isBiome") != 0;
+    // A presence key: the level description's element marks the level whatever its value.
+    return level && level->Has("params/isBiome");
 }
 
 int32_t SpawnerColonyLevel() { return CharLevels::Instance()->GetLevel(); }

@@ -19,6 +19,7 @@
 #include <limits>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace
 {
@@ -738,6 +739,52 @@ bool GameObjectManager::LoadState(IByteStream& stream)
     }
     m_nextId = nextId;
     return true;
+}
+
+namespace
+{
+// Sorts the entries of the list that the test picks by key, within the places they hold.
+template <class T, class Picked, class Key>
+void SortInPlaces(std::vector<T*>& list, const Picked& picked, const Key& key)
+{
+    std::vector<size_t> places;
+    std::vector<T*> entries;
+    for (size_t i = 0; i < list.size(); ++i)
+        if (picked(list[i]))
+        {
+            places.push_back(i);
+            entries.push_back(list[i]);
+        }
+    if (entries.size() < 2)
+        return;
+    std::stable_sort(entries.begin(), entries.end(), [&key](T* a, T* b) { return key(a) < key(b); });
+    for (size_t i = 0; i < places.size(); ++i)
+        list[places[i]] = entries[i];
+}
+} // namespace
+
+void GameObjectManager::OrderByIds(const std::vector<GameObject*>& objects)
+{
+    std::unordered_set<const GameObject*> set;
+    for (const GameObject* object : objects)
+        if (object)
+            set.insert(object);
+    if (set.size() < 2)
+        return;
+    const auto picked = [&set](const GameObject* object) { return set.count(object) != 0; };
+    const auto id = [](const GameObject* object) { return object->GetTransform()->GetId(); };
+    SortInPlaces(m_objects, picked, id);
+    SortInPlaces(m_pending, picked, id);
+    for (auto& [type, list] : m_objectsByType)
+        SortInPlaces(list, picked, id);
+    // A behaviour's place among those of its class follows its owner's; those of one owner keep
+    // their own order (the sort is stable).
+    const auto owned = [&set](const GameBehaviour* behaviour) { return set.count(behaviour->GetOwner()) != 0; };
+    const auto ownerId = [](const GameBehaviour* behaviour) { return behaviour->GetOwner()->GetTransform()->GetId(); };
+    for (auto& [type, list] : m_behavioursByType)
+        SortInPlaces(list, owned, ownerId);
+    m_resort = true;
+    NoteSceneChange();
 }
 
 void GameObjectManager::RelinkParents()

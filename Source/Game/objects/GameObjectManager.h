@@ -148,6 +148,12 @@ public:
     // objects read so far kept) when the section's head, a class name or a record's frame cannot
     // be read.
     bool LoadState(IByteStream& stream);
+    // Puts the given objects in the order of their Transform ids within the places they hold in
+    // the scene's lists (objects, pending, by type, and their behaviours by type); every other
+    // entry stays where it is. Ids are handed out in the order objects are made, so a loader that
+    // makes objects in an order of its own (the creature registry's, which its removals shuffle)
+    // gives the scene back the order of the game it was saved from. Null entries are passed over.
+    void OrderByIds(const std::vector<GameObject*>& objects);
     // Takes every object that SaveState would save out of the scene and deletes those the manager
     // owns (externally owned ones are left to their owners). A world file read afterwards brings
     // its own objects, so loading over a live world replaces the scene's saved objects instead of

@@ -756,7 +756,11 @@ bool SkeletonCreature::IsCellBlocked(int32_t x, int32_t y, bool flag, const vec2
 
 bool SkeletonCreature::IsPassableBlock(int32_t x, int32_t y, bool flag, const BlockType* block) const
 {
-    const IGameWorld* cells = IGameWorld::Of(GetMoveWorld());
+    return PassesBlock(IGameWorld::Of(GetMoveWorld()), x, y, flag, block);
+}
+
+bool SkeletonCreature::PassesBlock(const IGameWorld* cells, int32_t x, int32_t y, bool flag, const BlockType* block)
+{
     if (block && (block->flags & BlockType::kFlagOpenPassage) &&
         !(cells && cells->TestCellFlags(x, y, CellFlags::kPlayerOrientation)))
         return true;

@@ -21,6 +21,7 @@
 #include <vector>
 
 class IByteStream;
+class IGameWorld;
 class PathStruct;
 class TiXmlElement;
 
@@ -143,6 +144,9 @@ public:
     // The open cells of that test, which the zombies share: a path-permeable front block, or
     // (outside the digger's attack) a built cell whose front block may break.
     static bool IsOpenForDigger(const Monster& digger, int32_t x, int32_t y);
+    // The block pass test above on the world's cells (none: no cell flag is set), which the
+    // zombies share.
+    static bool PassesBlock(const IGameWorld* cells, int32_t x, int32_t y, bool flag, const BlockType* block);
     // Death: stops a dig, the monster's death, and the boss count.
     void Die() override;
     Ref<PathMaker> CreatePathMaker() override;

@@ -838,6 +838,11 @@ bool Zombie::IsCellBlocked(int32_t x, int32_t y, bool flag, const vec2i& from) c
     return Monster::IsCellBlocked(x, y, flag, from);
 }
 
+bool Zombie::IsPassableBlock(int32_t x, int32_t y, bool flag, const BlockType* block) const
+{
+    return SkeletonCreature::PassesBlock(IGameWorld::Of(GetMoveWorld()), x, y, flag, block);
+}
+
 bool Zombie::CanMoveBetween(const vec2i& neighbour, const SearchNode& node) const
 {
     if (GetHeight() >= static_cast<int32_t>(CellSize()) && node.parent && node.parent->y == node.node.y &&

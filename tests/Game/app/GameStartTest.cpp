@@ -7,6 +7,7 @@
 #include "Source/Game/creatures/Creature.h"
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/dwarves/CharLevels.h"
+#include "Source/Game/dwarves/DwarfSpawner.h"
 #include "Source/Game/dwarves/HeroStatuesShopBehaviour.h"
 #include "Source/Game/dwarves/InitialEquipmentManager.h"
 #include "Source/Game/dwarves/Worker.h"
@@ -23,6 +24,7 @@
 #include "Source/Game/menus/InventoryDialog.h"
 #include "Source/Game/net/ExpeditionHost.h"
 #include "Source/Game/net/GameChat.h"
+#include "Source/Game/net/Lobby.h"
 #include "Source/Game/net/MatchNetHost.h"
 #include "Source/Game/net/NetAnnouncements.h"
 #include "Source/Game/objects/GameObjectManager.h"
@@ -593,6 +595,22 @@ TEST_F(StartTest, StartingANewLevelGeneratesItsWorldWithTheStartingStock)
     EXPECT_EQ(Stock(game, "alarm"), 0);
     EXPECT_EQ(Stock(game, "torch"), 0);
     EXPECT_EQ(Stock(game, "idol"), 0);
+    // The level's start owes the colony its first-level dwarf.
+    EXPECT_EQ(DwarfSpawner::GetOwedCount(), 1);
+}
+
+TEST_F(StartTest, ABiomeMatchOwesTheColonyItsParty)
+{
+    Game* game = Loaded();
+    DwarfSpawner::ResetCounts();
+    game->OpenLobbyHome(-1);
+    EXPECT_EQ(DwarfSpawner::GetOwedCount(), 0) << "no party named yet";
+    game->OpenLobbyHome(4);
+    game->OpenLobbyHome(4);
+    EXPECT_EQ(DwarfSpawner::GetOwedCount(), 4) << "the party once, however often the match names it";
+    game->OpenLobbyHome(9);
+    EXPECT_EQ(DwarfSpawner::GetOwedCount(), Lobby::kLargestParty);
+    DwarfSpawner::ResetCounts();
 }
 
 TEST_F(StartTest, PermanentDeathGetsTheFirstAvailableTotemInstead)

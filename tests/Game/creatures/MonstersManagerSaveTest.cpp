@@ -103,6 +103,52 @@ TEST_F(CreatureBlockTest, CreaturesAndTheWavesReadBackAndSaveTheSameBytes)
     EXPECT_EQ(Save(), bytes);
 }
 
+TEST_F(CreatureBlockTest, ALoadedBlockKeepsTheRegistrysOrderAndTheScenesOrder)
+{
+    Creature* first = Create("grunt", vec2i(1, 2));
+    Create("brute", vec2i(3, 2));
+    Create("grunt", vec2i(5, 2));
+    Create("brute", vec2i(7, 2));
+    // The first one's removal puts the last creature in its place: the registry no longer runs in
+    // the order the creatures were made, the scene still does.
+    first->AI::Die();
+    monsters->Update(1.0f / 60.0f);
+    const auto cells = [](const std::vector<const Creature*>& creatures) {
+        std::vector<int32_t> columns;
+        for (const Creature* creature : creatures)
+            columns.push_back(creature->GetCell().x);
+        return columns;
+    };
+    const auto registry = [this] {
+        return std::vector<const Creature*>(monsters->GetCreatures().begin(), monsters->GetCreatures().end());
+    };
+    // The registry's creatures as the scene's lists hold them.
+    const auto scene = [this](const std::vector<GameObject*>& list) {
+        std::vector<const Creature*> found;
+        for (const GameObject* object : list)
+            for (const Creature* creature : monsters->GetCreatures())
+                if (object == creature && !object->IsDestroyed())
+                    found.push_back(creature);
+        return found;
+    };
+    m_objects->Update(1.0f / 60.0f);
+    const std::vector<int32_t> registryBefore = cells(registry());
+    const std::vector<int32_t> sceneBefore = cells(scene(m_objects->GetObjects()));
+    const std::vector<int32_t> bruteBefore = cells(scene(m_objects->FindGameObjectsOfType(typeid(RecordingCreature))));
+    ASSERT_EQ(registryBefore, (std::vector<int32_t>{7, 3, 5}));
+    ASSERT_EQ(sceneBefore, (std::vector<int32_t>{3, 5, 7}));
+    const std::vector<uint8_t> bytes = Save();
+
+    MemoryByteStream in(bytes);
+    ASSERT_TRUE(monsters->LoadState(in));
+    EXPECT_EQ(cells(registry()), registryBefore) << "the records come back in the registry's order";
+    EXPECT_EQ(cells(scene(m_objects->GetObjects())), sceneBefore) << "the scene runs them as before the save";
+    EXPECT_EQ(Save(), bytes);
+    m_objects->Update(1.0f / 60.0f);
+    EXPECT_EQ(cells(scene(m_objects->GetObjects())), sceneBefore) << "and keeps that order once sorted";
+    EXPECT_EQ(cells(scene(m_objects->FindGameObjectsOfType(typeid(RecordingCreature)))), bruteBefore);
+}
+
 TEST_F(CreatureBlockTest, TheEmptyBlockOfEarlierBuildsStillReads)
 {
     Create("grunt", vec2i(2, 2));

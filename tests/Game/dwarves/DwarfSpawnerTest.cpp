@@ -273,6 +273,23 @@ TEST_F(DwarfSpawnerTest, CalledAndOwedDwarvesAreQueued)
     EXPECT_EQ(Plan(spawner), (Plan_t{{0, 1.0f}}));
 }
 
+TEST_F(DwarfSpawnerTest, OnABiomeLevelOnlyCalledAndOwedDwarvesAreQueued)
+{
+    // The level description marks a biome by the element alone: it carries no number.
+    LevelConfig::ReleaseInstance();
+    LevelConfig::Instance()->SetText("params/isBiome", String());
+    CharLevels::Instance()->SetLevel(3);
+    spawner.Replan();
+    EXPECT_TRUE(Plan(spawner).empty()) << "the colony's level plans no dwarf on a biome level";
+    DwarfSpawner::AddOwedDwarves(2);
+    spawner.Replan();
+    EXPECT_EQ(Plan(spawner), (Plan_t{{0, 1.0f}}));
+    EXPECT_EQ(DwarfSpawner::GetOwedCount(), 1);
+    spawner.Replan();
+    EXPECT_EQ(Plan(spawner), (Plan_t{{0, 1.0f}})) << "the next owed dwarf waits for an empty list";
+    LevelConfig::ReleaseInstance();
+}
+
 TEST_F(DwarfSpawnerTest, AnActiveTempleBringsAMonk)
 {
     BuildWarehouse();

@@ -222,6 +222,43 @@ TEST_F(ZombieTest, ATallZombieAlongARowRefusesASideStepUnderABlockedCell)
     }
 }
 
+TEST_F(ZombieTest, WithTheMarkedPassAZombieEntersBuiltCellsAndMarkedPassages)
+{
+    struct Case
+    {
+        const char* what;
+        uint32_t blockFlags;
+        uint16_t cellFlags;
+        bool flag;
+        bool enters;
+    };
+    const uint16_t built = Zombie::kBuiltFlag;
+    const uint32_t marked = BlockType::kFlagMarkedPassage;
+    const Case cases[] = {
+        {"a rock", 0, 0, true, false},
+        {"a rock the colony built, with the pass", 0, built, true, true},
+        {"a rock the colony built, without it", 0, built, false, false},
+        {"a marked passage, with the pass", marked, 0, true, true},
+        {"a marked passage, without it", marked, 0, false, false},
+    };
+    // The rock at (5, 4) stands on the ground of row 5.
+    world.GetCell(5, 4)->front = Index("rock");
+    BlockType* rock = world.GetFrontBlock(5, 4);
+    ASSERT_NE(rock, nullptr);
+    Zombie* zombie = MakeZombie("zombie", vec2i(4, 4));
+    RecordingCreature* plain = Make("plain", vec2i(3, 4));
+    for (const Case& c : cases)
+    {
+        WorldCell* cell = world.GetCell(5, 4);
+        cell->flags = static_cast<uint16_t>((cell->flags & ~built) | c.cellFlags);
+        rock->flags = c.blockFlags;
+        EXPECT_EQ(zombie->IsPassableBlock(5, 4, c.flag, rock), c.enters) << c.what;
+        EXPECT_EQ(zombie->CanEnterCell(5, 4, c.flag, false), c.enters) << c.what;
+        EXPECT_FALSE(plain->CanEnterCell(5, 4, c.flag, false)) << "other creatures keep the plain rule: " << c.what;
+    }
+    rock->flags = 0;
+}
+
 TEST_F(ZombieTest, DropsAddPathCostsOnlyWithoutTheParachute)
 {
     EXPECT_TRUE(MakeZombie("zombie", vec2i(2, 4))->UsesAirCost());

@@ -25,7 +25,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -567,6 +571,32 @@ TEST_F(WorldUpdateTest, ABreakEffectInTheDataPlaysAtEveryBreak)
         world.Update(0.1f);
         EXPECT_EQ(Effecter::Instance()->GetSlotCount(), x) << "break " << x;
     }
+}
+
+TEST_F(WorldUpdateTest, TheShippedBreakEffectPlaysWhereABlockBreaks)
+{
+    // The game's own effect file.
+    const char* source = std::getenv("QM_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    std::ifstream file(std::filesystem::path(source) / "content/gfx/particles/tile_break_ground.xml");
+    ASSERT_TRUE(file) << "the content ships the break effect";
+    std::stringstream text;
+    text << file.rdbuf();
+    dir.Write("gfx/particles/tile_break_ground.xml", text.str());
+    Make(6, 4);
+    CellMark dug;
+    dug.breakEffect = 1;
+    dug.strength = 4.0f;
+    dug.initialStrength = 10.0f;
+    dug.shownStrength = 10.0f;
+    world.GetCellMarks()[world.CellToIndex(2, 1)] = dug;
+    world.Update(0.1f);
+    ASSERT_EQ(Effecter::Instance()->GetSlotCount(), 1);
+    const Effecter::Record* record = Effecter::Instance()->GetRecord(0);
+    ASSERT_NE(record, nullptr);
+    const float size = static_cast<float>(world.GetCellSize());
+    EXPECT_NEAR(record->position.x, 2.5f * size, 1.0f) << "at the centre of the broken cell";
+    EXPECT_NEAR(record->position.y, 1.5f * size, 1.0f);
 }
 
 TEST_F(WorldUpdateTest, PlacedEntitiesGetTheirOnceASecondCallInTheFirstFrameAndEverySecond)
