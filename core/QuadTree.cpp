@@ -4,11 +4,93 @@
 #include "core/qoArray.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <new>
 
 namespace QuadTrees
 {
+namespace
+{
+// The bounds of a node's first child, worked out as Split makes them.
+BBox FirstChildBounds(const BBox& parent)
+{
+    const vec2f quarter = parent.GetSize() * 0.25f;
+    const vec2f half = parent.GetSize() * 0.5f;
+    BBox child;
+    child.SetPivot(0.5f, 0.5f);
+    const BBox made(parent.GetMin() + quarter, half, {0.5f, 0.5f});
+    child.SetMinMax(made.GetMin(), made.GetMax());
+    return child;
+}
+
+constexpr size_t RoundUp(size_t bytes, size_t alignment) { return (bytes + alignment - 1) / alignment * alignment; }
+} // namespace
+
+QuadTree::NodeArena::NodeArena(size_t bytes)
+    : m_block(std::make_unique_for_overwrite<std::byte[]>(bytes)), m_size(bytes)
+{
+}
+
+void* QuadTree::NodeArena::do_allocate(size_t bytes, size_t alignment)
+{
+    const size_t at = RoundUp(m_used, alignment);
+    if (at <= m_size && bytes <= m_size - at)
+    {
+        m_used = at + bytes;
+        return m_block.get() + at;
+    }
+    return std::pmr::new_delete_resource()->allocate(bytes, alignment);
+}
+
+void QuadTree::NodeArena::do_deallocate(void* p, size_t bytes, size_t alignment)
+{
+    const std::byte* at = static_cast<const std::byte*>(p);
+    if (at >= m_block.get() && at < m_block.get() + m_size)
+        return;
+    std::pmr::new_delete_resource()->deallocate(p, bytes, alignment);
+}
+
+size_t QuadTree::FullNodeCount(const BBox& bounds, int32_t minSize, size_t* leaves)
+{
+    BBox level;
+    level.SetPivot(0.5f, 0.5f);
+    level.SetMinMax(bounds.GetMin(), bounds.GetMax());
+    size_t nodes = 1;
+    size_t width = 1;
+    // Every node of a level has the first child's size; a size that stops halving (an endless
+    // or broken box) ends at the limit.
+    while (!IsLeafSize(level.GetWidth(), level.GetHeight(), minSize) && nodes < kMaxReservedNodes)
+    {
+        width *= 4;
+        nodes += width;
+        level = FirstChildBounds(level);
+        minSize = kChildMinSize;
+    }
+    if (leaves)
+        *leaves = width;
+    return std::min(nodes, kMaxReservedNodes);
+}
+
+namespace
+{
+size_t ArenaBytes(const BBox& bounds, int32_t minSize, size_t nodeSize, size_t leafRoom)
+{
+    size_t leaves = 0;
+    const size_t nodes = QuadTrees::QuadTree::FullNodeCount(bounds, minSize, &leaves);
+    leaves = std::min(leaves, nodes);
+    // Each node, and each leaf's first points with as much again for the lists that grow.
+    return nodes * RoundUp(nodeSize, alignof(std::max_align_t)) + 2 * leaves * leafRoom;
+}
+} // namespace
+
 QuadTree::QuadTree(const BBox& bounds, int32_t depth, QuadTree* root, int32_t minSize)
-    : m_depth(depth), m_minSize(minSize), m_root(root ? root : this)
+    : m_arena(root ? nullptr
+                   : std::make_unique<NodeArena>(
+                         ArenaBytes(bounds, minSize, sizeof(QuadTree), kLeafReserve * sizeof(IQuadTreePoint*)))),
+      m_depth(depth),
+      m_minSize(minSize),
+      m_points(root ? root->m_arena.get() : m_arena.get()),
+      m_root(root ? root : this)
 {
     m_bounds.SetPivot(0.5f, 0.5f);
     m_bounds.SetMinMax(bounds.GetMin(), bounds.GetMax());
@@ -18,7 +100,10 @@ QuadTree::~QuadTree()
 {
     for (QuadTree*& child : m_children)
     {
-        delete child;
+        if (!child)
+            continue;
+        child->~QuadTree();
+        NodeResource()->deallocate(child, sizeof(QuadTree), alignof(QuadTree));
         child = nullptr;
     }
 }
@@ -36,7 +121,10 @@ void QuadTree::Split()
         mx - quarter,
     };
     for (int i = 0; i < 4; ++i)
-        m_children[i] = new QuadTree(BBox(centres[i], half, {0.5f, 0.5f}), m_depth, m_root, kChildMinSize);
+    {
+        void* at = NodeResource()->allocate(sizeof(QuadTree), alignof(QuadTree));
+        m_children[i] = new (at) QuadTree(BBox(centres[i], half, {0.5f, 0.5f}), m_depth, m_root, kChildMinSize);
+    }
 }
 
 QuadTree* QuadTree::Insert(IQuadTreePoint* point)

@@ -5,7 +5,10 @@
 #include "core/IQuadTreePoint.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <memory_resource>
 #include <vector>
 
 namespace QuadTrees
@@ -13,15 +16,24 @@ namespace QuadTrees
 // A node of the tree. Points live only in nodes whose smaller side is at most minSize; the tree
 // grows where points are inserted. The tree does not own the points: they must be removed before
 // they die and relocated after they move.
+//
+// A root reserves, when it is made, room for every node its area can split into and for each
+// leaf's first points (NodeArena), so that the tree growing into a new part of the world later,
+// as objects walk there, takes its nodes and lists from that room instead of the heap. Only a
+// list that outgrows its first room (and the root's outside list) ever asks the heap again.
 class QuadTree
 {
 public:
-    using PointList = std::vector<IQuadTreePoint*>;
+    // Lists of points: the queries' answers, and each node's own points (those drawing on the
+    // root's reserved room). Callers' lists use the ordinary heap.
+    using PointList = std::pmr::vector<IQuadTreePoint*>;
 
     // Side length below which children are always made no larger.
     static constexpr int32_t kChildMinSize = 240;
     // Initial room of a leaf's point list.
     static constexpr size_t kLeafReserve = 8;
+    // The most nodes a root reserves room for; a larger tree makes its further nodes on the heap.
+    static constexpr size_t kMaxReservedNodes = size_t{1} << 15;
 
     // With root null the node is a root.
     QuadTree(const BBox& bounds, int32_t depth, QuadTree* root, int32_t minSize);
@@ -58,8 +70,35 @@ public:
     // Points the root keeps because they moved out of its area.
     const PointList& GetOutside() const { return m_outside; }
 
+    // The nodes a root of these bounds and minSize can grow to (itself included), at most
+    // kMaxReservedNodes, and the leaves among them.
+    static size_t FullNodeCount(const BBox& bounds, int32_t minSize, size_t* leaves = nullptr);
+
 private:
+    // The root's room for its nodes and the leaves' first points: one block taken when the root
+    // is made and handed out in order; what is given back inside it waits for the root to go.
+    // Requests past its end go to the heap one by one (and back to it when given back).
+    class NodeArena final : public std::pmr::memory_resource
+    {
+    public:
+        explicit NodeArena(size_t bytes);
+
+    private:
+        void* do_allocate(size_t bytes, size_t alignment) override;
+        void do_deallocate(void* p, size_t bytes, size_t alignment) override;
+        bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
+
+        std::unique_ptr<std::byte[]> m_block;
+        size_t m_size = 0;
+        size_t m_used = 0;
+    };
+
     bool IsLeaf() const { return static_cast<float>(m_minSize) >= std::min(m_bounds.GetWidth(), m_bounds.GetHeight()); }
+    static bool IsLeafSize(float width, float height, int32_t minSize)
+    {
+        return static_cast<float>(minSize) >= std::min(width, height);
+    }
+    std::pmr::memory_resource* NodeResource() const { return m_root->m_arena.get(); }
     void Split();
     bool RemoveGuided(IQuadTreePoint* point, const vec2f& position);
     bool RemoveAnywhere(IQuadTreePoint* point);
@@ -71,6 +110,8 @@ private:
 
     static inline bool s_boundsTest = false;
 
+    // Root only (null in the other nodes); made before and dropped after every list drawing on it.
+    std::unique_ptr<NodeArena> m_arena;
     BBox m_bounds;
     int32_t m_depth;
     int32_t m_minSize;

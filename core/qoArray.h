@@ -42,8 +42,8 @@ public:
 
 // Removes the first element equal to value, keeping the order of the others; true when one was
 // removed.
-template <class T, class U>
-bool EraseFirst(std::vector<T>& v, const U& value)
+template <class T, class A, class U>
+bool EraseFirst(std::vector<T, A>& v, const U& value)
 {
     auto it = std::find(v.begin(), v.end(), value);
     if (it == v.end())

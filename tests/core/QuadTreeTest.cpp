@@ -1,5 +1,6 @@
 // Quadtree: where points are stored, relocation, and queries by rectangle, circle and cell.
 #include "core/QuadTree.h"
+#include "tests/support/AllocationProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -243,4 +244,97 @@ TEST(QuadTree, QueriesMatchABruteForceSearchAfterManyMoves)
     QuadTree::PointList rest;
     tree->QueryRect(BBox({0, 0}, {1e6f, 1e6f}, {0.5f, 0.5f}), rest, ~0u);
     EXPECT_TRUE(rest.empty());
+}
+
+namespace
+{
+// Points on a grid over the tree's whole area, spaced so that no leaf holds more than its first
+// room.
+std::vector<Point> GridOver(float width, float height, float spacing, float offset)
+{
+    std::vector<Point> points;
+    for (float y = offset; y <= height; y += spacing)
+        for (float x = offset; x <= width; x += spacing)
+            points.emplace_back(x, y);
+    return points;
+}
+} // namespace
+
+// A tree made for an area grows into every part of it, is emptied, and is filled again elsewhere
+// without asking the heap: its nodes and the leaves' first lists come from the room the root
+// reserved when it was made (the world's start), not from a split in a later frame.
+TEST(QuadTree, FillingEmptyingAndRefillingTheAreaAllocatesNothing)
+{
+    struct Case
+    {
+        const char* name;
+        float width, height;
+        // Wide enough that no leaf gets more points than its first room.
+        float spacing;
+    };
+    // The largest world of 500 cells a side with its margin, a wide world, and a small area.
+    const Case cases[] = {{"largest world", 510 * 60.0f, 510 * 60.0f, 120.0f},
+                          {"wide world", 510 * 60.0f, 90 * 60.0f, 240.0f},
+                          {"small area", 960.0f, 960.0f, 120.0f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        QuadTree tree(Corners(0, 0, c.width, c.height), 10, nullptr, 240);
+        std::vector<Point> first = GridOver(c.width, c.height, c.spacing, 0.0f);
+        std::vector<Point> second = GridOver(c.width, c.height, c.spacing, 55.0f);
+        QuadTree::PointList found;
+        found.reserve(first.size() + second.size());
+
+        testsupport::allocprobe::Arm();
+        for (Point& p : first)
+            ASSERT_NE(tree.Insert(&p), nullptr);
+        const int firstFill = testsupport::allocprobe::Disarm();
+        tree.QueryRect(Corners(0, 0, c.width, c.height), found, ~0u);
+        EXPECT_EQ(found.size(), first.size());
+
+        testsupport::allocprobe::Arm();
+        for (Point& p : first)
+            tree.Remove(&p);
+        for (Point& p : second)
+            ASSERT_NE(tree.Insert(&p), nullptr);
+        // Half of them walk to the next leaf over.
+        for (size_t i = 0; i < second.size(); i += 2)
+            second[i].position = second[i].position + vec2f(-110.0f, 0.0f);
+        tree.Relocate();
+        const int refill = testsupport::allocprobe::Disarm();
+
+        EXPECT_EQ(firstFill, 0);
+        EXPECT_EQ(refill, 0);
+        found.clear();
+        tree.QueryRect(Corners(-200, -200, c.width, c.height), found, ~0u);
+        EXPECT_EQ(found.size(), second.size());
+    }
+}
+
+// A root larger than the room it reserves makes its further nodes on the heap; they are found,
+// removed and given back like the others.
+TEST(QuadTree, NodesPastTheReservedRoomWorkAlike)
+{
+    const float side = 240.0f * 1024.0f;
+    ASSERT_EQ(QuadTree::FullNodeCount(Corners(0, 0, side, side), 240), QuadTree::kMaxReservedNodes);
+    QuadTree tree(Corners(0, 0, side, side), 10, nullptr, 240);
+    std::vector<Point> points;
+    for (int i = 0; i < 4000; ++i)
+        points.emplace_back(static_cast<float>((i * 7919) % 1024) * 240.0f + 17.0f,
+                            static_cast<float>((i * 104729) % 1024) * 240.0f + 29.0f);
+    for (Point& p : points)
+        ASSERT_NE(tree.Insert(&p), nullptr);
+    QuadTree::PointList found;
+    tree.QueryRect(Corners(0, 0, side, side), found, ~0u);
+    EXPECT_EQ(found.size(), points.size());
+    found.clear();
+    tree.QueryCell(
+        {static_cast<int32_t>(points[5].position.x / 60.0f), static_cast<int32_t>(points[5].position.y / 60.0f)}, found,
+        ~0u);
+    EXPECT_TRUE(Has(found, &points[5]));
+    for (Point& p : points)
+        tree.Remove(&p);
+    found.clear();
+    tree.QueryRect(Corners(0, 0, side, side), found, ~0u);
+    EXPECT_TRUE(found.empty());
 }

@@ -434,11 +434,15 @@ void Troll::ChooseSleepSpot()
 {
     m_sleepSpot = m_spawnCell;
     const IGameWorld* world = IGameWorld::Of(GetWorld());
-    std::vector<vec2i> taken;
+    // Scratch lists of the search, kept from one choice to the next (the main thread's, and
+    // never reentered), so that a troll going to sleep in some frame of play allocates nothing.
+    static std::vector<vec2i> taken;
+    static std::vector<vec2i> queue;
+    taken.clear();
     for (const Troll* other : GetLiveTrolls())
         if (other != this && other->GetState() == State::Sleep)
             taken.push_back(other->m_sleepSpot);
-    std::vector<vec2i> queue{m_spawnCell};
+    queue.assign(1, m_spawnCell);
     for (size_t next = 0; next < queue.size(); ++next)
     {
         const vec2i cell = queue[next];

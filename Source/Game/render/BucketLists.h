@@ -4,6 +4,7 @@
 // once the arrays have grown.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -13,6 +14,10 @@
 template <class ForEach>
 void BuildBucketLists(size_t buckets, std::vector<uint32_t>& start, std::vector<uint32_t>& entries, ForEach&& forEach)
 {
+    // Room for more buckets grows by doubling, as the entries' does: lists rebuilt over an area
+    // that widens a little at a time (lights spreading as a colony grows) then seldom allocate.
+    if (start.capacity() < buckets + 1)
+        start.reserve(std::max(buckets + 1, 2 * start.capacity()));
     start.assign(buckets + 1, 0);
     forEach([&](size_t bucket, uint32_t) { ++start[bucket + 1]; });
     for (size_t b = 1; b <= buckets; ++b)

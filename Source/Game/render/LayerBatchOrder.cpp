@@ -45,6 +45,27 @@ LayerBatchOrder::Box LayerBatchOrder::ScreenBox(const DrawItem& item, float zoom
     return box;
 }
 
+void LayerBatchOrder::Reserve(size_t items)
+{
+    const size_t n = std::min(items, kMaxRun);
+    Reserve(m_order, n);
+    Reserve(m_itemTextures, n);
+    Reserve(m_boxes, n);
+    Reserve(m_keys, n);
+    Reserve(m_sortable, n);
+    Reserve(m_depths, n);
+    Reserve(m_entries, n * kMaxItemBins);
+    m_textures.reserve(kMaxTextures + 1);
+    m_wide.reserve(n);
+    // Keys: at most two an item and 256 more take the counting sort.
+    m_counts.reserve(2 * n + 257);
+    // The bins: at most kBinsPerItem an item and the spare ones, with up to three more lines of
+    // bins on each axis for the ends rounded out; the lines of an axis, at most kMaxBinsPerSide + 1.
+    Reserve(m_binHeads, n * kBinsPerItem + kSpareBins + 6 * static_cast<size_t>(kMaxBinsPerSide) + 9);
+    for (std::vector<float>& edges : m_binEdges)
+        Reserve(edges, static_cast<size_t>(kMaxBinsPerSide) + 1);
+}
+
 void LayerBatchOrder::Arrange(std::span<const DrawItem> items, float zoom)
 {
     const size_t n = items.size();

@@ -43,6 +43,9 @@ public:
     // run seen.
     void Arrange(std::span<const DrawItem> items, float zoom);
     std::span<const uint32_t> Order() const { return std::span<const uint32_t>(m_order).first(m_count); }
+    // Makes room at once for runs of up to items items, so that such runs allocate nothing even
+    // the first time one of that length comes.
+    void Reserve(size_t items);
 
     // Bins an item may reach into before it counts as wide, and earlier items an item may look at
     // before it is put after all of them.

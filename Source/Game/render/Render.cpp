@@ -55,6 +55,7 @@ Render::Render() : m_batch(static_cast<size_t>(kMaxBatchQuads) * 4)
     for (std::vector<DrawItem>& layer : m_layers)
         layer.reserve(16);
     m_quadIndices.reserve(static_cast<size_t>(kMaxBatchQuads) * 6);
+    m_batchOrder.Reserve(kReservedRun);
     for (int32_t q = 0; q < kMaxBatchQuads; ++q)
         for (int32_t corner : {0, 1, 3, 3, 1, 2})
             m_quadIndices.push_back(static_cast<uint16_t>(q * 4 + corner));

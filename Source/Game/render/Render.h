@@ -194,6 +194,9 @@ public:
 
     // Quads sent to the engine in one batch at most.
     static constexpr int32_t kMaxBatchQuads = 256;
+    // The longest run of one layer's plain quads the batch order has room for from the start: a
+    // layer of cells over a large window at the widest zoom (a longer run grows it once).
+    static constexpr size_t kReservedRun = 4096;
     // A layer whose pushes changed between plain and textured quads more often than this has its
     // quads grouped by texture.
     static constexpr int32_t kGroupedPlainChanges = 8;

@@ -14,6 +14,7 @@
 #include "framework/engBaseObject.h"
 #include "framework/engMusic.h"
 #include "framework/engSound.h"
+#include "framework/engSoundManager.h"
 #include "framework/engXml.h"
 #include "framework/engXmlNode.h"
 
@@ -170,7 +171,17 @@ Ref<SoundInstance> Sounds::NewInstance(Sound* sound)
     return instance;
 }
 
-Ref<SoundInstance> Sounds::CreateInstance(const String& name) { return NewInstance(Find(name)); }
+Ref<SoundInstance> Sounds::CreateInstance(const String& name)
+{
+    Sound* sound = Find(name);
+    // A kept instance starts later, in play (a creature's croak or steps): the sample files of
+    // its entry are read into the sound manager now, as the creature is made, so that its first
+    // start in a frame of play finds them loaded. Streams open their file at each start anyway.
+    if (sound && !sound->ambient)
+        for (const std::string& file : sound->files)
+            engSoundManager::Instance()->LoadSound(file);
+    return NewInstance(sound);
+}
 
 bool Sounds::IsLive(const SoundInstance* instance) const
 {

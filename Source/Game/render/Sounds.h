@@ -55,6 +55,8 @@ public:
     Ref<SoundInstance> PlaySound(Sound* sound, const vec2f& position, const vec2f& reach);
     // A stopped instance in the live list that stays there until removed; null for no entry.
     Ref<SoundInstance> NewInstance(Sound* sound);
+    // NewInstance of the entry of the name, with its sample files loaded at once (a sample entry's:
+    // a stream opens its file as it starts).
     Ref<SoundInstance> CreateInstance(const String& name);
     // Fades a live instance out over fade seconds (stops it when it does not play).
     void FadeOutInstance(SoundInstance* instance, float fade);

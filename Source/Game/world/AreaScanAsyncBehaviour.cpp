@@ -125,10 +125,9 @@ void AreaScanAsyncBehaviour::ScanStep()
     const Transform* transform = GetTransform();
     const CellPos centre = transform ? CellPos{transform->GetCell().x, transform->GetCell().y} : CellPos{};
     const float radius = static_cast<float>(m_radius);
-    while (!m_queue.pending.empty())
+    while (!m_queue.Empty())
     {
-        const CellPos c = m_queue.pending.front();
-        m_queue.pending.pop_front();
+        const CellPos c = m_queue.Take();
         if (!(m_skipWater && IWorldEnvironment::Get().GetWaterLevel(*world, c) > kScanWaterLimit))
         {
             m_workingScanned.push_back(c);
@@ -150,7 +149,7 @@ void AreaScanAsyncBehaviour::ScanStep()
                 }
             --budget;
         }
-        if (m_queue.pending.empty())
+        if (m_queue.Empty())
         {
             CompleteScan(*world);
             return;

@@ -9,7 +9,6 @@
 #include "core/BBox.h"
 
 #include <cstdint>
-#include <deque>
 #include <vector>
 
 class World;
@@ -22,21 +21,22 @@ public:
     static constexpr float kDefaultPeriod = 10.0f;
     static constexpr int32_t kDefaultRadius = 10;
 
-    // The cells a scan has seen, in the order met, and the cells still to process.
+    // The cells a scan has seen, in the order met, and the cells still to process: first in,
+    // first out. Every cell is pushed onto both at once, so the cells still to process are the
+    // visited ones from the next to take on; the list is kept between scans, so that a repeated
+    // scan of an area reuses its room instead of allocating blocks as a queue moves along.
     struct CellQueue
     {
         std::vector<CellPos> visited;
-        std::deque<CellPos> pending;
-        void Push(const CellPos& cell)
-        {
-            visited.push_back(cell);
-            pending.push_back(cell);
-        }
+        size_t next = 0;
+        void Push(const CellPos& cell) { visited.push_back(cell); }
         bool Visited(const CellPos& cell) const;
+        bool Empty() const { return next >= visited.size(); }
+        CellPos Take() { return visited[next++]; }
         void Clear()
         {
             visited.clear();
-            pending.clear();
+            next = 0;
         }
     };
 

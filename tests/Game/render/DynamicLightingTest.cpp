@@ -3,10 +3,12 @@
 #include "Source/Game/render/DynamicLighting.h"
 #include "Source/Game/objects/GameObject.h"
 #include "Source/Game/objects/GameObjectManager.h"
+#include "Source/Game/render/BucketLists.h"
 #include "Source/Game/render/DLightCell.h"
 #include "Source/Game/render/DLightPos.h"
 #include "Source/Game/render/DynamicLightBehaviour.h"
 #include "tests/Game/render/FakeLightWorld.h"
+#include "tests/support/AllocationProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -277,4 +279,38 @@ TEST_F(DynamicLightBehaviourTest, TheLightFollowsItsObjectAndGoesWithIt)
 
     behaviour->ReleaseLight();
     EXPECT_TRUE(DynamicLighting::Instance()->GetLights().empty());
+}
+
+// The lights' patch lists are rebuilt over an area that widens a row at a time as a colony's
+// lights spread: the lists keep their right contents and allocate only now and then, not at
+// every widening.
+TEST(BucketListsTest, ListsRebuiltOverAWideningAreaSeldomAllocate)
+{
+    std::vector<uint32_t> start;
+    std::vector<uint32_t> entries;
+    // Item i lies in buckets i and i + 1 of n.
+    const auto build = [&](size_t n) {
+        BuildBucketLists(n, start, entries, [n](auto&& emit) {
+            for (uint32_t i = 0; i + 1 < n; ++i)
+            {
+                emit(i, i);
+                emit(i + 1, i);
+            }
+        });
+    };
+    build(1000);
+    testsupport::allocprobe::Arm();
+    for (size_t n = 1001; n <= 1600; ++n)
+        build(n);
+    const int allocations = testsupport::allocprobe::Disarm();
+    EXPECT_LE(allocations, 4);
+    const size_t n = 1600;
+    ASSERT_EQ(start.size(), n + 1);
+    EXPECT_EQ(start[0], 0u);
+    EXPECT_EQ(start[1], 1u);
+    EXPECT_EQ(start[n], static_cast<uint32_t>(2 * (n - 1)));
+    // Bucket 5 holds item 4, then item 5, in the order given.
+    EXPECT_EQ(start[6] - start[5], 2u);
+    EXPECT_EQ(entries[start[5]], 4u);
+    EXPECT_EQ(entries[start[5] + 1], 5u);
 }

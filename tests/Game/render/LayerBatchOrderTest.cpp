@@ -2,13 +2,33 @@
 // pixel, on random layers (grid cells, crowds on one spot, turned and screen-wide quads), and for
 // the number of texture changes left in the common layers.
 #include "Source/Game/render/LayerBatchOrder.h"
+#include "tests/support/AllocationProbe.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <new>
 #include <random>
 #include <vector>
+
+// The program's allocations go through the shared probe.
+void* operator new(std::size_t size)
+{
+    testsupport::allocprobe::Note();
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    testsupport::allocprobe::Note();
+    return std::malloc(size ? size : 1);
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace
 {
@@ -152,4 +172,43 @@ TEST(LayerBatchOrderTest, WhatCannotBePlacedStaysInPushOrderAroundIt)
     // without end stays after everything before it.
     const std::vector<uint32_t> expected = {0, 1, 2, 3, 4};
     EXPECT_EQ(got, expected);
+}
+
+// An order given room for runs of some length arranges the first such run, of any shape, without
+// allocating, and as an order that grew to it would.
+TEST(LayerBatchOrderTest, ARunWithinTheReservedRoomAllocatesNothing)
+{
+    constexpr size_t kRoom = 4096;
+    std::mt19937 random(192);
+    std::uniform_real_distribution<float> place(0.0f, 3000.0f), size(1.0f, 40.0f);
+    std::vector<std::vector<DrawItem>> runs;
+    // A screen of cells at the widest zoom, textures changing cell by cell.
+    runs.emplace_back();
+    for (int x = 0; x < 64; ++x)
+        for (int y = 0; y < 64; ++y)
+            runs.back().push_back(Quad(60.0f * x, 60.0f * y, 60.0f, 60.0f, (x * 7 + y * 3) % 5 - 1));
+    // Scattered quads of many sizes, with some across the whole area.
+    runs.emplace_back();
+    for (size_t i = 0; i < kRoom; ++i)
+        runs.back().push_back(i % 97 == 0 ? Quad(-10.0f, -10.0f, 3100.0f, 3100.0f, 2)
+                                          : Quad(place(random), place(random), size(random), size(random),
+                                                 static_cast<int32_t>(i % 6) - 1));
+    // Tiny quads far apart: the most bins the area may take.
+    runs.emplace_back();
+    for (size_t i = 0; i < kRoom; ++i)
+        runs.back().push_back(
+            Quad(place(random) * 100.0f, place(random) * 0.01f, 0.5f, 0.5f, static_cast<int32_t>(i % 3)));
+    for (const std::vector<DrawItem>& run : runs)
+    {
+        ASSERT_LE(run.size(), kRoom);
+        LayerBatchOrder grown;
+        grown.Arrange(run, 0.3f);
+        LayerBatchOrder reserved;
+        reserved.Reserve(kRoom);
+        testsupport::allocprobe::Arm();
+        reserved.Arrange(run, 0.3f);
+        EXPECT_EQ(testsupport::allocprobe::Disarm(), 0) << run.size() << " items";
+        EXPECT_TRUE(
+            std::equal(reserved.Order().begin(), reserved.Order().end(), grown.Order().begin(), grown.Order().end()));
+    }
 }

@@ -5,6 +5,7 @@
 
 #include "core/NetNotifyFlag.h"
 #include "framework/engMusic.h"
+#include "tests/support/TempDir.h"
 
 using soundtest::SoundTest;
 
@@ -370,4 +371,47 @@ TEST_F(SoundTest, PositionedSoundsOfANetworkedGameAreRecordedForThePeers)
     EXPECT_EQ(sent.nameHash, static_cast<int32_t>(HashName("near")));
     EXPECT_FLOAT_EQ(sent.x, 10.0f);
     EXPECT_FLOAT_EQ(sent.y, 20.0f);
+}
+
+namespace
+{
+// Runs in a folder of its own with a sample file that no other test (nor an earlier repetition)
+// names: the sound manager keeps every sample it met for the whole program, so only a file new to
+// it shows when it is read.
+class KeptSoundTest : public SoundTest
+{
+protected:
+    void SetUp() override
+    {
+        file = "sounds/kept_croak_" + std::to_string(++s_run) + ".ogg";
+        std::filesystem::create_directories(std::filesystem::path(dir.Path()) / "sounds");
+        std::filesystem::copy_file(SoundTest::DataFolder() / "sounds" / "click.ogg",
+                                   std::filesystem::path(dir.Path()) / file);
+        SoundTest::SetUp();
+    }
+    std::filesystem::path DataFolder() const override { return dir.Path(); }
+    testsupport::TempDir dir;
+    std::string file;
+    static inline int s_run = 0;
+};
+} // namespace
+
+// An instance kept for later starts (a creature's croak) has its sample read as it is made: its
+// first start, in some later frame of play, reads no file.
+TEST_F(KeptSoundTest, AKeptInstanceHasItsSampleLoadedBeforeItsFirstStart)
+{
+    Sounds* sounds = UseCatalogue("<sound name=\"croak\" file=\"" + file + "\" />" +
+                                  R"(<sound name="gust" file="sounds/kept_gust.ogg" properties="ambient" />)");
+    const size_t before = engSoundManager::Instance()->SampleCount();
+    Ref<SoundInstance> croak = sounds->CreateInstance(String("croak"));
+    ASSERT_TRUE(croak);
+    EXPECT_EQ(croak->GetState(), SoundInstance::kStopped) << "made, not started";
+    EXPECT_EQ(engSoundManager::Instance()->SampleCount(), before + 1);
+    // A stream opens its file as it starts: nothing is read for it beforehand.
+    EXPECT_TRUE(sounds->CreateInstance(String("gust")));
+    EXPECT_EQ(engSoundManager::Instance()->SampleCount(), before + 1);
+    croak->Start(vec2f(), -1.0f, false);
+    EXPECT_EQ(croak->GetState(), SoundInstance::kPlaying);
+    ASSERT_NE(croak->GetSamplePlayer(), nullptr);
+    EXPECT_EQ(engSoundManager::Instance()->SampleCount(), before + 1) << "the start found the sample";
 }

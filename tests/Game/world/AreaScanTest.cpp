@@ -8,13 +8,33 @@
 #include "Source/Game/world/GridGeometry.h"
 #include "core/Config.h"
 #include "tests/Game/world/GridTable.h"
+#include "tests/support/AllocationProbe.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
+
+// The program's allocations go through the shared probe.
+void* operator new(std::size_t size)
+{
+    testsupport::allocprobe::Note();
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    testsupport::allocprobe::Note();
+    return std::malloc(size ? size : 1);
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace
 {
@@ -189,5 +209,33 @@ TEST_F(AreaScanTest, LaterStepsKeepToTheirBudget)
     scan->Update(0.1f);
     EXPECT_FALSE(scan->IsScanInProgress());
     EXPECT_EQ(scan->GetScannedCells().size(), 12u);
+}
+
+// The scan repeats over the same area every period: once its lists have grown to the area, a
+// scan spread over many frames allocates nothing, however far its queue of cells moves along.
+TEST_F(AreaScanTest, ARepeatedScanOfTheSameAreaAllocatesNothing)
+{
+    std::vector<std::string> rows(14, "#" + std::string(30, '.') + "#");
+    rows.front() = rows.back() = std::string(32, '#');
+    Paint(rows, {}, 1);
+    AreaScanAsyncBehaviour* scan =
+        Scanner(15, 7, "<first_time_iterations value=\"5\"/><iterations value=\"7\"/><radius value=\"40\"/>");
+    scan->Start();
+    while (scan->IsScanInProgress())
+        scan->ScanStep();
+    const size_t cells = scan->GetScannedCells().size();
+    ASSERT_EQ(cells, 30u * 12u);
+    for (int round = 0; round < 3; ++round)
+    {
+        scan->RestartScan();
+        testsupport::allocprobe::Arm();
+        int steps = 0;
+        while (scan->IsScanInProgress() && steps++ < 1000)
+            scan->ScanStep();
+        EXPECT_EQ(testsupport::allocprobe::Disarm(), 0) << "round " << round;
+        EXPECT_FALSE(scan->IsScanInProgress());
+        EXPECT_EQ(scan->GetScannedCells().size(), cells);
+        EXPECT_EQ(scan->GetScannedCells()[0], At(15, 7));
+    }
 }
 } // namespace
