@@ -5,6 +5,7 @@
 #include "Source/Game/ai/PathMaker.h"
 #include "Source/Game/ai/PathScratch.h"
 #include "tests/Game/ai/PathTestSupport.h"
+#include "tests/support/AllocationProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -154,6 +155,44 @@ TEST_F(PathMakerTest, TheNodesOfADroppedPathLendTheirStorageToTheNextSearch)
             << "the node at (" << point->x << ", " << point->y << ") took new storage";
 }
 
+TEST_F(PathMakerTest, AStreamOfSearchesOfMoversHoldingTheirLastMakersAllocatesNothingOnceGrown)
+{
+    // A walled room with a wall in the middle, so that the long searches fill the open, frozen and
+    // node lists far beyond a short search's few neighbours.
+    std::vector<std::string> rows(16, std::string(40, '.'));
+    for (auto& row : rows)
+        row.front() = row.back() = '#';
+    rows.front() = rows.back() = std::string(40, '#');
+    for (size_t y = 1; y + 3 < rows.size(); ++y)
+        rows[y][20] = '#';
+    Paint(rows);
+    // Each mover holds the maker of its last search while the next one is made, as a creature
+    // keeps its search until it plans the next; short and long searches alternate between them.
+    StubMover movers[3] = {StubMover(&world), StubMover(&world), StubMover(&world)};
+    const std::pair<vec2i, vec2i> legs[] = {{vec2i(2, 12), vec2i(37, 2)}, {vec2i(5, 12), vec2i(7, 12)},
+                                            {vec2i(36, 3), vec2i(3, 2)},  {vec2i(30, 12), vec2i(31, 12)},
+                                            {vec2i(2, 2), vec2i(38, 12)}, {vec2i(10, 5), vec2i(12, 5)}};
+    Ref<PathMaker> held[3];
+    int found = 0;
+    const auto round = [&] {
+        for (size_t i = 0; i < std::size(legs); ++i)
+        {
+            StubMover& mover = movers[i % 3];
+            held[i % 3] = Maker(mover, legs[i].first, legs[i].second);
+            bool reached = false;
+            RunToEnd(*held[i % 3], reached);
+            found += reached ? 1 : 0;
+        }
+    };
+    round();
+    round();
+    testsupport::allocprobe::Arm();
+    round();
+    const int allocations = testsupport::allocprobe::Disarm();
+    EXPECT_EQ(found, 3 * static_cast<int>(std::size(legs)));
+    EXPECT_EQ(allocations, 0);
+}
+
 // Strategies of two sizes a little larger than the plain maker: both in its first larger size
 // class of storage.
 template <size_t Bytes>
@@ -172,6 +211,11 @@ TEST_F(PathMakerTest, StrategiesOfOneSizeClassShareTheKeptStorageOfEndedMakers)
     Room(12, 6);
     StubMover mover(&world);
     mover.cell = vec2i(1, 4);
+    // Blocks of the class that earlier makers left are taken first, so that the first maker below
+    // takes storage of its own and its block is the one kept.
+    std::vector<Ref<PathMaker>> earlier;
+    while (PathMaker::KeptBlockCount(sizeof(Smaller)) > 0)
+        earlier.emplace_back(new Smaller(&mover, new PathContainer()));
     const size_t keptBefore = PathMaker::KeptBlockCount(sizeof(Smaller));
     Ref<PathMaker> first(new Smaller(&mover, new PathContainer()));
     void* const block = first.Get();
