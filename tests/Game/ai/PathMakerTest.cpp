@@ -157,8 +157,8 @@ TEST_F(PathMakerTest, TheNodesOfADroppedPathLendTheirStorageToTheNextSearch)
 
 TEST_F(PathMakerTest, AStreamOfSearchesOfMoversHoldingTheirLastMakersAllocatesNothingOnceGrown)
 {
-    // A walled room with a wall in the middle, so that the long searches fill the open, frozen and
-    // node lists far beyond a short search's few neighbours.
+    // A walled room with a wall in the middle, so that the long searches fill the open and node
+    // lists far beyond what a short search needs.
     std::vector<std::string> rows(16, std::string(40, '.'));
     for (auto& row : rows)
         row.front() = row.back() = '#';
@@ -166,30 +166,32 @@ TEST_F(PathMakerTest, AStreamOfSearchesOfMoversHoldingTheirLastMakersAllocatesNo
     for (size_t y = 1; y + 3 < rows.size(); ++y)
         rows[y][20] = '#';
     Paint(rows);
-    // Each mover holds the maker of its last search while the next one is made, as a creature
-    // keeps its search until it plans the next; short and long searches alternate between them.
-    StubMover movers[3] = {StubMover(&world), StubMover(&world), StubMover(&world)};
-    const std::pair<vec2i, vec2i> legs[] = {{vec2i(2, 12), vec2i(37, 2)}, {vec2i(5, 12), vec2i(7, 12)},
-                                            {vec2i(36, 3), vec2i(3, 2)},  {vec2i(30, 12), vec2i(31, 12)},
-                                            {vec2i(2, 2), vec2i(38, 12)}, {vec2i(10, 5), vec2i(12, 5)}};
-    Ref<PathMaker> held[3];
+    // Each mover holds the maker of its last search while it plans the next, as a creature does:
+    // a long search whose maker is dropped, then short searches whose makers stay while a long
+    // search runs again.
+    constexpr size_t kMovers = 8;
+    std::vector<StubMover> movers(kMovers, StubMover(&world));
+    Ref<PathMaker> held[kMovers];
     int found = 0;
+    const auto search = [&](size_t mover, vec2i from, vec2i to) {
+        held[mover] = Maker(movers[mover], from, to);
+        bool reached = false;
+        RunToEnd(*held[mover], reached);
+        found += reached ? 1 : 0;
+    };
     const auto round = [&] {
-        for (size_t i = 0; i < std::size(legs); ++i)
-        {
-            StubMover& mover = movers[i % 3];
-            held[i % 3] = Maker(mover, legs[i].first, legs[i].second);
-            bool reached = false;
-            RunToEnd(*held[i % 3], reached);
-            found += reached ? 1 : 0;
-        }
+        search(0, vec2i(2, 12), vec2i(37, 2));
+        held[0] = nullptr;
+        for (size_t i = 1; i + 1 < kMovers; ++i)
+            search(i, vec2i(static_cast<int32_t>(2 + 5 * i), 12), vec2i(static_cast<int32_t>(4 + 5 * i), 12));
+        search(kMovers - 1, vec2i(36, 3), vec2i(3, 2));
     };
     round();
     round();
     testsupport::allocprobe::Arm();
     round();
     const int allocations = testsupport::allocprobe::Disarm();
-    EXPECT_EQ(found, 3 * static_cast<int>(std::size(legs)));
+    EXPECT_EQ(found, 3 * static_cast<int>(kMovers));
     EXPECT_EQ(allocations, 0);
 }
 
