@@ -23,6 +23,15 @@ void Log(int32_t level, const std::string& text) { engLog::Instance()->Write(eng
 
 // The document clears drawable, updatable, pointer-aware, resizable and consumes-presses.
 constexpr uint32_t kDocumentClearedFlags = 0x1F0;
+
+// Ended animations kept for the next ones the thread's layouts start, with their tracks, so that
+// an animation started again and again (a rising number, a flashing icon) allocates nothing.
+constexpr size_t kKeptAnimations = 16;
+std::vector<std::unique_ptr<engLayoutAnimation>>& KeptAnimations()
+{
+    thread_local std::vector<std::unique_ptr<engLayoutAnimation>> kept;
+    return kept;
+}
 } // namespace
 
 bool engLayout::Listener::OnDrawObject(engLayoutObject* object, bool) { return object && object->IsVisible(); }
@@ -476,7 +485,15 @@ bool engLayout::AddAnimation(const engLayoutAnimation& animation, bool reverse, 
                                ") while in (" + GetName() + ") layout");
         return false;
     }
-    m_animations.push_back(std::make_unique<engLayoutAnimation>(animation));
+    std::vector<std::unique_ptr<engLayoutAnimation>>& kept = KeptAnimations();
+    if (kept.empty())
+        m_animations.push_back(std::make_unique<engLayoutAnimation>(animation));
+    else
+    {
+        *kept.back() = animation;
+        m_animations.push_back(std::move(kept.back()));
+        kept.pop_back();
+    }
     engLayoutAnimation* copy = m_animations.back().get();
     // Starting applies the tracks, whose events may reach code that ends this animation at once.
     if (Guarded(copy, [&] { copy->Start(object, reverse); }))
@@ -521,6 +538,8 @@ void engLayout::Discard(std::unique_ptr<engLayoutAnimation> animation)
 {
     if (animation && std::find(m_busy.begin(), m_busy.end(), animation.get()) != m_busy.end())
         m_held.push_back(std::move(animation));
+    else if (animation && KeptAnimations().size() < kKeptAnimations)
+        KeptAnimations().push_back(std::move(animation));
 }
 
 void engLayout::EndAnimation(std::unique_ptr<engLayoutAnimation> animation)

@@ -363,11 +363,16 @@ engLayoutAnimation& engLayoutAnimation::operator=(const engLayoutAnimation& othe
     m_time = other.m_time;
     m_name = other.m_name;
     m_target = other.m_target;
-    m_tracks.clear();
-    for (const std::unique_ptr<Value>& track : other.m_tracks)
+    // The tracks this animation has already take the other's values, so that an animation made
+    // again from the same one allocates no tracks.
+    m_tracks.resize(std::min(m_tracks.size(), other.m_tracks.size()));
+    for (size_t i = 0; i < other.m_tracks.size(); ++i)
     {
-        m_tracks.push_back(std::make_unique<Value>(*track));
-        m_tracks.back()->m_animation = this;
+        if (i < m_tracks.size())
+            *m_tracks[i] = *other.m_tracks[i];
+        else
+            m_tracks.push_back(std::make_unique<Value>(*other.m_tracks[i]));
+        m_tracks[i]->m_animation = this;
     }
     UpdateDuration();
     return *this;

@@ -28,7 +28,7 @@ int PointRecordSize(int version)
 }
 } // namespace
 
-PathContainer::~PathContainer() { PathScratch::GiveList(points); }
+PathContainer::~PathContainer() { PathScratch::GiveList<PathScratch::ListUse::kPathPoints>(points); }
 
 void PathContainer::SetGoal(const vec2i& cell, uint8_t arrivalFlags)
 {

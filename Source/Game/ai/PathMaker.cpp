@@ -52,9 +52,9 @@ PathMaker::PathMaker(IPathMover* owner, PathContainer* container)
     : m_owner(owner),
       m_world(owner ? owner->GetPathWorld() : nullptr),
       m_container(container),
-      m_goalNodes(PathScratch::TakeList<Ref<PathPoint>>()),
-      m_frozen(PathScratch::TakeList<PathPoint*>()),
-      m_neighbours(PathScratch::TakeList<PathPoint*>())
+      m_goalNodes(PathScratch::TakeList<Ref<PathPoint>, PathScratch::ListUse::kGoalNodes>()),
+      m_frozen(PathScratch::TakeList<PathPoint*, PathScratch::ListUse::kFrozen>()),
+      m_neighbours(PathScratch::TakeList<PathPoint*, PathScratch::ListUse::kNeighbours>())
 {
     m_keyWidth = m_world && m_world->GetWidth() > 0 ? m_world->GetWidth() : kKeyWidthWithoutWorld;
     m_neighbours.reserve(kReservedNeighbours);
@@ -66,9 +66,9 @@ PathMaker::~PathMaker()
     // The store's pool releases its nodes; the open list and frozen list hold none. The lists'
     // storage is kept for the next searches.
     m_open.Clear();
-    PathScratch::GiveList(m_neighbours);
-    PathScratch::GiveList(m_frozen);
-    PathScratch::GiveList(m_goalNodes);
+    PathScratch::GiveList<PathScratch::ListUse::kNeighbours>(m_neighbours);
+    PathScratch::GiveList<PathScratch::ListUse::kFrozen>(m_frozen);
+    PathScratch::GiveList<PathScratch::ListUse::kGoalNodes>(m_goalNodes);
 }
 
 int32_t PathMaker::IntSqrt(int32_t a)
@@ -569,9 +569,16 @@ bool PathMaker::ReconstructPath(PathPoint* start, PathPoint* end)
         if (s->IsAt(start->x, start->y))
             break;
     }
-    // An empty new list takes the storage a deleted path left.
-    if (path.points.capacity() == 0)
-        path.points = PathScratch::TakeList<Ref<PathPoint>>();
+    // An empty list too short for the chain takes the storage a deleted path left, one long
+    // enough where one is kept, and leaves its own for shorter paths.
+    if (path.points.empty() && path.points.capacity() < chain)
+    {
+        std::vector<Ref<PathPoint>> room =
+            PathScratch::TakeListWithRoom<Ref<PathPoint>, PathScratch::ListUse::kPathPoints>(chain);
+        if (room.capacity() > path.points.capacity())
+            std::swap(room, path.points);
+        PathScratch::GiveList<PathScratch::ListUse::kPathPoints>(room);
+    }
     path.points.reserve(path.points.size() + chain);
     for (PathPoint* s = chosen;;)
     {

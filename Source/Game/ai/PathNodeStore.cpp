@@ -12,8 +12,7 @@ constexpr uint32_t kInitialBits = 11;
 PathNodeStore::PathNodeStore()
     : m_buckets(PathScratch::TakeList<Bucket>()),
       m_slots(PathScratch::TakeList<Slot>()),
-      m_pool(PathScratch::TakeList<PathPoint*>()),
-      m_foreign(PathScratch::TakeList<Ref<PathPoint>>())
+      m_foreign(PathScratch::TakeList<Ref<PathPoint>, PathScratch::ListUse::kForeignNodes>())
 {
     m_buckets.reserve(kReservedBuckets);
     m_foreign.reserve(16);
@@ -24,20 +23,25 @@ PathNodeStore::PathNodeStore()
 
 PathNodeStore::~PathNodeStore()
 {
-    PathScratch::GiveList(m_foreign);
+    PathScratch::GiveList<PathScratch::ListUse::kForeignNodes>(m_foreign);
     // The nodes no path holds any more are kept for the next searches.
-    for (PathPoint* node : m_pool)
+    for (PathPoint* node = m_poolFirst; node;)
+    {
+        PathPoint* const next = node->m_pool.next;
+        node->m_pool.next = nullptr;
         PathScratch::GiveNode(node);
-    PathScratch::GiveList(m_pool);
+        node = next;
+    }
     PathScratch::GiveList(m_slots);
     PathScratch::GiveList(m_buckets);
 }
 
 PathPoint* PathNodeStore::Make(int32_t x, int32_t y, PathPoint* parent)
 {
-    while (m_cursor < m_pool.size())
+    while (m_cursor)
     {
-        PathPoint* node = m_pool[m_cursor++];
+        PathPoint* node = m_cursor;
+        m_cursor = node->m_pool.next;
         if (node->GetRefCount() == 1)
         {
             *node = PathPoint(x, y, parent);
@@ -52,8 +56,12 @@ PathPoint* PathNodeStore::Make(int32_t x, int32_t y, PathPoint* parent)
         node = new PathPoint(x, y, parent);
         node->AddRef();
     }
-    m_pool.push_back(node);
-    m_cursor = m_pool.size();
+    node->m_pool.next = nullptr;
+    if (m_poolLast)
+        m_poolLast->m_pool.next = node;
+    else
+        m_poolFirst = node;
+    m_poolLast = node;
     return node;
 }
 
@@ -112,7 +120,7 @@ void PathNodeStore::Clear()
     m_buckets.clear();
     m_nodeCount = 0;
     m_foreign.clear();
-    m_cursor = 0;
+    m_cursor = m_poolFirst;
 }
 
 void PathNodeStore::Grow()

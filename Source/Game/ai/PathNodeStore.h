@@ -70,9 +70,12 @@ private:
     size_t m_mask = 0;
     uint32_t m_shift = 0;
     size_t m_nodeCount = 0;
-    // Every node the pool made, each holding one count; the next one to look at for reuse.
-    std::vector<PathPoint*> m_pool;
-    size_t m_cursor = 0;
+    // Every node the pool made, each holding one count, chained in the order they were made
+    // through the nodes themselves (so that a large search grows no list); the next one to look
+    // at for reuse, null past the last.
+    PathPoint* m_poolFirst = nullptr;
+    PathPoint* m_poolLast = nullptr;
+    PathPoint* m_cursor = nullptr;
     // Counts held for nodes stored with keepCount.
     std::vector<Ref<PathPoint>> m_foreign;
 };

@@ -4,18 +4,35 @@
 #include "Source/Game/ai/PathScratch.h"
 
 PathOpenList::PathOpenList()
-    : m_entries(PathScratch::TakeList<PathPoint*>()), m_heap(PathScratch::TakeList<HeapEntry>())
+    : m_entries(PathScratch::TakeList<PathPoint*, PathScratch::ListUse::kOpenEntries>()),
+      m_heap(PathScratch::TakeList<HeapEntry, PathScratch::ListUse::kOpenHeap>())
 {
 }
 
 PathOpenList::~PathOpenList()
 {
-    PathScratch::GiveList(m_heap);
-    PathScratch::GiveList(m_entries);
+    PathScratch::GiveList<PathScratch::ListUse::kOpenHeap>(m_heap);
+    PathScratch::GiveList<PathScratch::ListUse::kOpenEntries>(m_entries);
 }
 
 void PathOpenList::Reserve(size_t count)
 {
+    // An emptied list gave its storage back (Clear): it takes kept storage with the room first.
+    if (m_entries.empty() && m_entries.capacity() < count)
+    {
+        std::vector<PathPoint*> room =
+            PathScratch::TakeListWithRoom<PathPoint*, PathScratch::ListUse::kOpenEntries>(count);
+        if (room.capacity() > m_entries.capacity())
+            std::swap(room, m_entries);
+        PathScratch::GiveList<PathScratch::ListUse::kOpenEntries>(room);
+    }
+    if (m_heap.empty() && m_heap.capacity() < count)
+    {
+        std::vector<HeapEntry> room = PathScratch::TakeListWithRoom<HeapEntry, PathScratch::ListUse::kOpenHeap>(count);
+        if (room.capacity() > m_heap.capacity())
+            std::swap(room, m_heap);
+        PathScratch::GiveList<PathScratch::ListUse::kOpenHeap>(room);
+    }
     m_entries.reserve(count);
     m_heap.reserve(count);
 }
@@ -76,8 +93,10 @@ void PathOpenList::Clear()
         node->m_openSlot = -1;
         node->m_heapSlot = -1;
     }
-    m_entries.clear();
-    m_heap.clear();
+    // An emptied list holds no storage: a maker kept after its search (its path is read, its
+    // owner plans the next one) leaves it to the searches running meanwhile.
+    PathScratch::GiveList<PathScratch::ListUse::kOpenEntries>(m_entries);
+    PathScratch::GiveList<PathScratch::ListUse::kOpenHeap>(m_heap);
 }
 
 void PathOpenList::SiftUp(size_t slot)

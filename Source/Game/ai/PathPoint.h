@@ -78,4 +78,15 @@ private:
     int32_t m_openSlot = -1;
     int32_t m_heapSlot = -1;
     uint8_t m_frozen = 0;
+
+    // The next node of the node store's pool that made it. The pool belongs to the store, not to
+    // the node's values: copying or assigning a node leaves the link where it is.
+    struct PoolLink
+    {
+        PoolLink() = default;
+        PoolLink(const PoolLink&) {}
+        PoolLink& operator=(const PoolLink&) { return *this; }
+        PathPoint* next = nullptr;
+    };
+    PoolLink m_pool;
 };

@@ -25,40 +25,56 @@ constexpr size_t kKeptNodeBlocks = 8192;
 // The node storage blocks taken from the heap at once when none is free.
 constexpr size_t kBlocksPerRun = 256;
 
-// Set once the thread's shelf of the type has ended: lists given later (by objects that end
-// after it, such as a path held by an object of the program's life) keep their storage.
-template <class T>
+// What a kept list served as. Each use has a shelf of its own, so that a list keeps the capacity
+// its use grows it to: a search's neighbour list (a few entries) taken for an open list (hundreds)
+// would grow again, and the open list's storage sit idle under a neighbour list.
+enum class ListUse
+{
+    kAny,
+    kOpenEntries,
+    kOpenHeap,
+    kFrozen,
+    kNeighbours,
+    kForeignNodes,
+    kGoalNodes,
+    kPathPoints,
+};
+
+// Set once the thread's shelf of the type and use has ended: lists given later (by objects that
+// end after it, such as a path held by an object of the program's life) keep their storage.
+template <class T, ListUse Use>
 bool& ListShelfGone()
 {
     thread_local bool gone = false;
     return gone;
 }
 
-template <class T>
+template <class T, ListUse Use>
 struct ListShelfHolder
 {
     ListShelfHolder() = default;
     ListShelfHolder(const ListShelfHolder&) = delete;
     ListShelfHolder& operator=(const ListShelfHolder&) = delete;
-    ~ListShelfHolder() { ListShelfGone<T>() = true; }
+    ~ListShelfHolder() { ListShelfGone<T, Use>() = true; }
     std::vector<std::vector<T>> lists;
 };
 
-// The thread's kept lists of the type; null once they have ended.
-template <class T>
+// The thread's kept lists of the type and use; null once they have ended.
+template <class T, ListUse Use>
 std::vector<std::vector<T>>* ListShelf()
 {
-    if (ListShelfGone<T>())
+    if (ListShelfGone<T, Use>())
         return nullptr;
-    thread_local ListShelfHolder<T> shelf;
+    thread_local ListShelfHolder<T, Use> shelf;
     return &shelf.lists;
 }
 
-// An empty list: the storage of an ended search's list of the type when one is kept, else new.
-template <class T>
+// An empty list: the storage of an ended search's list of the type and use when one is kept,
+// else new.
+template <class T, ListUse Use = ListUse::kAny>
 std::vector<T> TakeList()
 {
-    std::vector<std::vector<T>>* shelf = ListShelf<T>();
+    std::vector<std::vector<T>>* shelf = ListShelf<T, Use>();
     if (!shelf || shelf->empty())
         return {};
     std::vector<T> list = std::move(shelf->back());
@@ -66,13 +82,34 @@ std::vector<T> TakeList()
     return list;
 }
 
-// Empties the list (its elements go as they would with the list) and keeps its storage while
-// fewer than kKeptLists are kept.
-template <class T>
+// An empty list with room for at least the count when a kept list of the type and use has it
+// (the last such kept), else as TakeList: a path takes the storage of one as long as it.
+template <class T, ListUse Use = ListUse::kAny>
+std::vector<T> TakeListWithRoom(size_t count)
+{
+    std::vector<std::vector<T>>* shelf = ListShelf<T, Use>();
+    if (!shelf || shelf->empty())
+        return {};
+    size_t at = shelf->size() - 1;
+    for (size_t i = shelf->size(); i-- > 0;)
+        if ((*shelf)[i].capacity() >= count)
+        {
+            at = i;
+            break;
+        }
+    std::vector<T> list = std::move((*shelf)[at]);
+    (*shelf)[at] = std::move(shelf->back());
+    shelf->pop_back();
+    return list;
+}
+
+// Empties the list (its elements go as they would with the list) and keeps its storage on the
+// use's shelf while fewer than kKeptLists are kept there.
+template <ListUse Use = ListUse::kAny, class T>
 void GiveList(std::vector<T>& list)
 {
     list.clear();
-    std::vector<std::vector<T>>* shelf = ListShelf<T>();
+    std::vector<std::vector<T>>* shelf = ListShelf<T, Use>();
     if (!shelf || list.capacity() == 0 || shelf->size() >= kKeptLists)
         return;
     shelf->push_back(std::move(list));

@@ -138,14 +138,19 @@ void FastPanelDialog::ShowExperienceGain(int32_t amount, int32_t size)
         number->DeliverRequest(nullptr, engLayoutObject::kRequestCustom, engRequestParam(amount));
     layout->StopAnimations(text);
     const float x = text->GetPosition().x;
-    engLayoutAnimation rise;
-    AddLayoutTrack(rise, engLayoutAnimation::kFade, "SineIn", 1.0f, 0.0f, 0.0f, 1.0f);
-    engLayoutAnimation::Value* position = rise.AddTrack(engLayoutAnimation::kPos, "SineOut");
-    position->SetBegin(x, 100.0f);
-    position->SetEnd(x, 50.0f);
-    position->SetDelay(0.0f);
-    position->SetTime(1.0f);
-    layout->AddAnimation(rise, false, text);
+    // The rise is made once and only its column changes: each gain starts a copy of it.
+    static engLayoutAnimation s_rise;
+    static engLayoutAnimation::Value* s_position = nullptr;
+    if (!s_position)
+    {
+        AddLayoutTrack(s_rise, engLayoutAnimation::kFade, "SineIn", 1.0f, 0.0f, 0.0f, 1.0f);
+        s_position = s_rise.AddTrack(engLayoutAnimation::kPos, "SineOut");
+        s_position->SetDelay(0.0f);
+        s_position->SetTime(1.0f);
+    }
+    s_position->SetBegin(x, 100.0f);
+    s_position->SetEnd(x, 50.0f);
+    layout->AddAnimation(s_rise, false, text);
 }
 
 void FastPanelDialog::StopExperienceBurst() { SetEffectPlaying("exp_up", false); }

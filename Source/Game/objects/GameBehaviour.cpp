@@ -9,6 +9,9 @@
 #include "core/SaveVersion.h"
 #include "framework/engXml.h"
 
+#include <map>
+#include <memory>
+
 GameBehaviour::GameBehaviour() = default;
 
 // The step hooks are defined here, once, so that the object manager can tell by their address
@@ -85,15 +88,64 @@ std::unique_ptr<engXml> GameBehaviour::LoadConfigXml() const
     return doc;
 }
 
+namespace
+{
+// An inline configuration as read once: its parameters and whether it had a root element.
+struct ReadInlineConfig
+{
+    std::shared_ptr<const ParamMap> params;
+    bool loaded = false;
+};
+
+// The inline configurations read so far, by their text: every object of a kind carries the same
+// text, which is parsed once and its parameters shared. Texts also come from peers and saves, so
+// that only the first ones are kept; later texts are parsed each time as before.
+constexpr size_t kKeptInlineConfigs = 512;
+
+std::map<String, ReadInlineConfig, std::less<>>& InlineConfigs()
+{
+    static std::map<String, ReadInlineConfig, std::less<>> s_read;
+    return s_read;
+}
+} // namespace
+
+ParamMap& GameBehaviour::ConfigData::OwnParams()
+{
+    if (shared)
+    {
+        params = *shared;
+        shared.reset();
+    }
+    return params;
+}
+
 void GameBehaviour::LoadConfig()
 {
     if (!m_config || (m_config->name.empty() && m_config->text.empty()))
         return;
+    // A behaviour without parameters yet, configured inline, takes those of the first behaviour
+    // that read the same text: the same table the text gives, without parsing it again.
+    const bool fresh = m_config->name.empty() && !m_config->shared && m_config->params.size() == 0;
+    std::map<String, ReadInlineConfig, std::less<>>& read = InlineConfigs();
+    if (fresh)
+        if (const auto known = read.find(m_config->text); known != read.end())
+        {
+            m_config->shared = known->second.params;
+            m_configLoaded = known->second.loaded;
+            return;
+        }
     engXml doc;
     ReadConfig(&doc);
     const TiXmlElement* root = doc.GetRoot().Element();
-    m_config->params.ReadMap(root, true, "value");
+    m_config->OwnParams().ReadMap(root, true, "value");
     m_configLoaded = root != nullptr;
+    if (fresh && read.size() < kKeptInlineConfigs)
+    {
+        auto params = std::make_shared<const ParamMap>(std::move(m_config->params));
+        m_config->params = ParamMap();
+        m_config->shared = params;
+        read.emplace(m_config->text, ReadInlineConfig{std::move(params), m_configLoaded});
+    }
 }
 
 void GameBehaviour::SetConfigText(const String& text)
@@ -105,7 +157,7 @@ void GameBehaviour::SetConfigText(const String& text)
 const String& GameBehaviour::GetParam(const HashString& name) const
 {
     static const String s_empty;
-    const String* value = m_config ? m_config->params.Find(name) : nullptr;
+    const String* value = m_config ? m_config->Params().Find(name) : nullptr;
     return value ? *value : s_empty;
 }
 
@@ -133,9 +185,9 @@ const String& GameBehaviour::GetConfigText() const
 const ParamMap& GameBehaviour::GetParams() const
 {
     static const ParamMap s_none;
-    return m_config ? m_config->params : s_none;
+    return m_config ? m_config->Params() : s_none;
 }
 
-ParamMap& GameBehaviour::GetParams() { return EditConfig().params; }
+ParamMap& GameBehaviour::GetParams() { return EditConfig().OwnParams(); }
 
 void GameBehaviour::SetConfigName(const String& name) { EditConfig().name = name; }

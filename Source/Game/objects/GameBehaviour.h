@@ -166,6 +166,12 @@ private:
         String name;
         String text;
         ParamMap params;
+        // The parameters of an inline configuration as the first behaviour of the same text read
+        // them, shared while this behaviour's own are still untouched (then params is empty).
+        std::shared_ptr<const ParamMap> shared;
+        const ParamMap& Params() const { return shared ? *shared : params; }
+        // The behaviour's own parameters, copied from the shared ones on the first change.
+        ParamMap& OwnParams();
     };
     std::unique_ptr<ConfigData> m_config;
 

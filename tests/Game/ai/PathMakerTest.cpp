@@ -5,6 +5,7 @@
 #include "Source/Game/ai/PathMaker.h"
 #include "Source/Game/ai/PathScratch.h"
 #include "tests/Game/ai/PathTestSupport.h"
+#include "tests/support/AllocationProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -154,6 +155,46 @@ TEST_F(PathMakerTest, TheNodesOfADroppedPathLendTheirStorageToTheNextSearch)
             << "the node at (" << point->x << ", " << point->y << ") took new storage";
 }
 
+TEST_F(PathMakerTest, AStreamOfSearchesOfMoversHoldingTheirLastMakersAllocatesNothingOnceGrown)
+{
+    // A walled room with a wall in the middle, so that the long searches fill the open and node
+    // lists far beyond what a short search needs.
+    std::vector<std::string> rows(16, std::string(40, '.'));
+    for (auto& row : rows)
+        row.front() = row.back() = '#';
+    rows.front() = rows.back() = std::string(40, '#');
+    for (size_t y = 1; y + 3 < rows.size(); ++y)
+        rows[y][20] = '#';
+    Paint(rows);
+    // Each mover holds the maker of its last search while it plans the next, as a creature does:
+    // a long search whose maker is dropped, then short searches whose makers stay while a long
+    // search runs again.
+    constexpr size_t kMovers = 8;
+    std::vector<StubMover> movers(kMovers, StubMover(&world));
+    Ref<PathMaker> held[kMovers];
+    int found = 0;
+    const auto search = [&](size_t mover, vec2i from, vec2i to) {
+        held[mover] = Maker(movers[mover], from, to);
+        bool reached = false;
+        RunToEnd(*held[mover], reached);
+        found += reached ? 1 : 0;
+    };
+    const auto round = [&] {
+        search(0, vec2i(2, 12), vec2i(37, 2));
+        held[0] = nullptr;
+        for (size_t i = 1; i + 1 < kMovers; ++i)
+            search(i, vec2i(static_cast<int32_t>(2 + 5 * i), 12), vec2i(static_cast<int32_t>(4 + 5 * i), 12));
+        search(kMovers - 1, vec2i(36, 3), vec2i(3, 2));
+    };
+    round();
+    round();
+    testsupport::allocprobe::Arm();
+    round();
+    const int allocations = testsupport::allocprobe::Disarm();
+    EXPECT_EQ(found, 3 * static_cast<int>(kMovers));
+    EXPECT_EQ(allocations, 0);
+}
+
 // Strategies of two sizes a little larger than the plain maker: both in its first larger size
 // class of storage.
 template <size_t Bytes>
@@ -172,6 +213,11 @@ TEST_F(PathMakerTest, StrategiesOfOneSizeClassShareTheKeptStorageOfEndedMakers)
     Room(12, 6);
     StubMover mover(&world);
     mover.cell = vec2i(1, 4);
+    // Blocks of the class that earlier makers left are taken first, so that the first maker below
+    // takes storage of its own and its block is the one kept.
+    std::vector<Ref<PathMaker>> earlier;
+    while (PathMaker::KeptBlockCount(sizeof(Smaller)) > 0)
+        earlier.emplace_back(new Smaller(&mover, new PathContainer()));
     const size_t keptBefore = PathMaker::KeptBlockCount(sizeof(Smaller));
     Ref<PathMaker> first(new Smaller(&mover, new PathContainer()));
     void* const block = first.Get();

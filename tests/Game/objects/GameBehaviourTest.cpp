@@ -6,13 +6,33 @@
 #include "framework/engXml.h"
 #include "tests/Game/objects/ObjectTestSupport.h"
 #include "tests/framework/EngineFixture.h"
+#include "tests/support/AllocationProbe.h"
 #include "tests/support/CoreLogCapture.h"
 #include "tests/support/MemoryByteStream.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <new>
+
+// The program's allocations go through the shared probe.
+void* operator new(std::size_t size)
+{
+    testsupport::allocprobe::Note();
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    testsupport::allocprobe::Note();
+    return std::malloc(size ? size : 1);
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 using objtest::Bytes;
 using testsupport::MemoryByteStream;
@@ -77,6 +97,54 @@ TEST(GameBehaviour, InlineConfigurationFillsParameters)
     EXPECT_FALSE(behaviour.IsConfigLoaded());
     EXPECT_EQ(behaviour.GetParam("speed"), "4");
     EXPECT_FALSE(behaviour.ReadConfig(nullptr));
+}
+
+TEST(GameBehaviour, BehavioursOfOneInlineConfigurationReadItOnceAndKeepTheirOwnChanges)
+{
+    const String text("<root><pace value=\"6\"/><GameObjectName value=\"walker\"/></root>");
+    GameBehaviour first;
+    first.SetConfigText(text);
+    first.LoadConfig();
+    ASSERT_TRUE(first.IsConfigLoaded());
+
+    // The next object of the kind reads the same table without parsing or copying anything.
+    GameBehaviour second;
+    second.SetConfigText(text);
+    testsupport::allocprobe::Arm();
+    second.LoadConfig();
+    const int allocations = testsupport::allocprobe::Disarm();
+    EXPECT_EQ(allocations, 0);
+    EXPECT_TRUE(second.IsConfigLoaded());
+    EXPECT_EQ(second.GetParam("pace"), "6");
+    EXPECT_EQ(second.GetParam("GameObjectName"), "walker");
+    EXPECT_EQ(static_cast<const GameBehaviour&>(second).GetParams().size(), 2u);
+
+    // A behaviour's change of its parameters is its own.
+    second.GetParams()[HashString("pace")] = "9";
+    EXPECT_EQ(second.GetParam("pace"), "9");
+    EXPECT_EQ(first.GetParam("pace"), "6");
+    GameBehaviour third;
+    third.SetConfigText(text);
+    third.LoadConfig();
+    EXPECT_EQ(third.GetParam("pace"), "6");
+
+    // A later configuration still overwrites what it names and leaves the rest.
+    third.SetConfigText("<root><pace value=\"2\"/></root>");
+    third.LoadConfig();
+    EXPECT_EQ(third.GetParam("pace"), "2");
+    EXPECT_EQ(third.GetParam("GameObjectName"), "walker");
+    EXPECT_EQ(first.GetParam("pace"), "6");
+
+    // A text that does not parse gives every behaviour of it no configuration.
+    testsupport::CoreLogCapture log;
+    for (int i = 0; i < 2; ++i)
+    {
+        GameBehaviour broken;
+        broken.SetConfigText("<root><pace value=\"5\"></root>");
+        broken.LoadConfig();
+        EXPECT_FALSE(broken.IsConfigLoaded());
+        EXPECT_EQ(broken.GetParam("pace"), "");
+    }
 }
 
 TEST(GameBehaviour, EnabledByteFollowsTheVersion)

@@ -7,12 +7,32 @@
 #include "framework/layout/engLayoutAnimationRegistry.h"
 #include "framework/layout/engLayoutEasing.h"
 #include "tests/framework/layout/LayoutTestSupport.h"
+#include "tests/support/AllocationProbe.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
+
+// The program's allocations go through the shared probe.
+void* operator new(std::size_t size)
+{
+    testsupport::allocprobe::Note();
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    testsupport::allocprobe::Note();
+    return std::malloc(size ? size : 1);
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 using layouttest::Probe;
 
@@ -390,6 +410,41 @@ TEST_F(LayoutFixture, AnimationFilesFillTheRegistry)
     for (int i = 0; i < 80 && layout.HasAnimations(); ++i)
         layout.Update(0.016f);
     EXPECT_EQ(layout.FindObject("a")->GetPosition(), vec2f(7, 50)) << "pos, then x over it";
+}
+
+TEST(engLayoutAnimation, AnAnimationMadeAgainFromAnotherReusesItsTracks)
+{
+    A source;
+    source.AddTrack(A::kFade, "SineIn")->SetTime(1.0f);
+    A::Value* position = source.AddTrack(A::kPos, "SineOut");
+    position->SetBegin(4.0f, 100.0f);
+    position->SetEnd(4.0f, 50.0f);
+    position->SetTime(0.5f);
+    A copy(source);
+    A shorter;
+    shorter.AddTrack(A::kAngle)->SetTime(2.0f);
+
+    // Made again from the same one, and from another of no more tracks: nothing allocated.
+    position->SetBegin(9.0f, 100.0f);
+    testsupport::allocprobe::Arm();
+    copy = source;
+    const int again = testsupport::allocprobe::Disarm();
+    EXPECT_EQ(again, 0);
+    ASSERT_EQ(copy.GetTrackCount(), 2);
+    EXPECT_EQ(copy.GetTrack(1)->GetKind(), A::kPos);
+    EXPECT_FLOAT_EQ(copy.GetDuration(), 1.0f);
+    testsupport::allocprobe::Arm();
+    copy = shorter;
+    const int fewer = testsupport::allocprobe::Disarm();
+    EXPECT_EQ(fewer, 0);
+    ASSERT_EQ(copy.GetTrackCount(), 1);
+    EXPECT_EQ(copy.GetTrack(0)->GetKind(), A::kAngle);
+    EXPECT_FLOAT_EQ(copy.GetDuration(), 2.0f);
+    // More tracks than it had: the new ones are made.
+    copy = source;
+    ASSERT_EQ(copy.GetTrackCount(), 2);
+    EXPECT_EQ(copy.GetTrack(0)->GetKind(), A::kFade);
+    EXPECT_EQ(copy.GetTrack(0)->GetEasingName(), source.GetTrack(0)->GetEasingName());
 }
 
 TEST(engLayoutAnimation, SavingWritesWhatReadsBackTheSame)

@@ -313,6 +313,30 @@ TEST_F(LayoutFixture, AtMostOneAnimationEndsAFrame)
                                         Event("a", "animend"), Event("b", "animevent"), Event("b", "animend")}));
 }
 
+TEST_F(LayoutFixture, AnAnimationStartedAfterOthersEndedRunsOnlyItsOwnTracks)
+{
+    WriteLayout("anim", R"(<root><obj class="probe" name="a" var="a"/></root>)");
+    engLayout layout("anim");
+    Drain(layout);
+    // Longer animations with events end first; their storage serves the later ones.
+    const engLayoutAnimation eventful = Animation({{0.001f, 0}, {0.002f, 0}}, 0.004f);
+    ASSERT_TRUE(layout.AddAnimation(eventful, false, "a"));
+    ASSERT_TRUE(layout.AddAnimation(eventful, false, "a"));
+    layout.StopAllAnimations();
+    Drain(layout);
+
+    const engLayoutAnimation plain = Animation({}, 0.5f);
+    ASSERT_TRUE(layout.AddAnimation(plain, false, "a"));
+    ASSERT_EQ(layout.GetAnimationCount(), 1);
+    EXPECT_EQ(layout.GetAnimation(0)->GetTrackCount(), 1);
+    EXPECT_FLOAT_EQ(layout.GetAnimation(0)->GetDuration(), 0.5f);
+    layout.Update(0.25f);
+    EXPECT_TRUE(layout.HasAnimations());
+    layout.Update(0.3f);
+    EXPECT_FALSE(layout.HasAnimations());
+    EXPECT_EQ(Drain(layout), (std::vector<std::string>{Event("a", "animstart"), Event("a", "animend")}));
+}
+
 TEST_F(LayoutFixture, AnAnimationOfNoLengthSetsItsTracksAndEndsAtTheNextUpdate)
 {
     engLayoutAnimationRegistry* registry = engLayoutAnimationRegistry::Instance();
