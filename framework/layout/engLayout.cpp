@@ -26,11 +26,22 @@ constexpr uint32_t kDocumentClearedFlags = 0x1F0;
 
 // Ended animations kept for the next ones the thread's layouts start, with their tracks, so that
 // an animation started again and again (a rising number, a flashing icon) allocates nothing.
+// The list ends with its thread, before the layouts of static storage that still end animations
+// as they go: from then on it is gone (nullptr), and those animations are simply freed.
 constexpr size_t kKeptAnimations = 16;
-std::vector<std::unique_ptr<engLayoutAnimation>>& KeptAnimations()
+using KeptAnimationList = std::vector<std::unique_ptr<engLayoutAnimation>>;
+thread_local bool t_keptAnimationsGone = false;
+KeptAnimationList* KeptAnimations()
 {
-    thread_local std::vector<std::unique_ptr<engLayoutAnimation>> kept;
-    return kept;
+    struct List
+    {
+        KeptAnimationList animations;
+        ~List() { t_keptAnimationsGone = true; }
+    };
+    if (t_keptAnimationsGone)
+        return nullptr;
+    thread_local List kept;
+    return &kept.animations;
 }
 } // namespace
 
@@ -485,14 +496,14 @@ bool engLayout::AddAnimation(const engLayoutAnimation& animation, bool reverse, 
                                ") while in (" + GetName() + ") layout");
         return false;
     }
-    std::vector<std::unique_ptr<engLayoutAnimation>>& kept = KeptAnimations();
-    if (kept.empty())
+    KeptAnimationList* kept = KeptAnimations();
+    if (!kept || kept->empty())
         m_animations.push_back(std::make_unique<engLayoutAnimation>(animation));
     else
     {
-        *kept.back() = animation;
-        m_animations.push_back(std::move(kept.back()));
-        kept.pop_back();
+        *kept->back() = animation;
+        m_animations.push_back(std::move(kept->back()));
+        kept->pop_back();
     }
     engLayoutAnimation* copy = m_animations.back().get();
     // Starting applies the tracks, whose events may reach code that ends this animation at once.
@@ -538,8 +549,8 @@ void engLayout::Discard(std::unique_ptr<engLayoutAnimation> animation)
 {
     if (animation && std::find(m_busy.begin(), m_busy.end(), animation.get()) != m_busy.end())
         m_held.push_back(std::move(animation));
-    else if (animation && KeptAnimations().size() < kKeptAnimations)
-        KeptAnimations().push_back(std::move(animation));
+    else if (KeptAnimationList* kept = KeptAnimations(); animation && kept && kept->size() < kKeptAnimations)
+        kept->push_back(std::move(animation));
 }
 
 void engLayout::EndAnimation(std::unique_ptr<engLayoutAnimation> animation)
