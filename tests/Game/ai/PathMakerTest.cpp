@@ -172,7 +172,13 @@ TEST_F(PathMakerTest, StrategiesOfOneSizeClassShareTheKeptStorageOfEndedMakers)
     Room(12, 6);
     StubMover mover(&world);
     mover.cell = vec2i(1, 4);
+    // Searches that ran before on this thread may have left blocks on the class's shelf: they are
+    // taken off for the test and given back after it, so the shelf starts empty.
+    std::vector<void*> earlier;
+    while (PathMaker::KeptBlockCount(sizeof(Smaller)) > 0)
+        earlier.push_back(PathMaker::TakeBlock(sizeof(Smaller)));
     const size_t keptBefore = PathMaker::KeptBlockCount(sizeof(Smaller));
+    ASSERT_EQ(keptBefore, 0u);
     Ref<PathMaker> first(new Smaller(&mover, new PathContainer()));
     void* const block = first.Get();
     first = nullptr;
@@ -189,6 +195,8 @@ TEST_F(PathMakerTest, StrategiesOfOneSizeClassShareTheKeptStorageOfEndedMakers)
     bool found = false;
     RunToEnd(*second, found);
     EXPECT_TRUE(found);
+    for (void* block : earlier)
+        PathMaker::GiveBlock(block, sizeof(Smaller));
 }
 
 TEST_F(PathMakerTest, AStraightWalkAndStartEqualToGoal)
