@@ -301,15 +301,23 @@ public:
     void SetArrivalCountdown(float seconds) { m_arrivalCountdown = seconds; }
     int32_t GetDeadWorkerCount() const { return m_deadWorkers; }
     void SetDeadWorkerCount(int32_t count) { m_deadWorkers = count; }
-    // The three counts of dwarves on their way to the colony; the third counts the dwarves the
-    // player called with the HUD's call button. Stand-in: kept and raised by the HUD until the
-    // arrivals that take them come with the job manager's update.
+    // The three counts of dwarves on their way to the colony: the first is the party a biome
+    // match's start sends (kPartyOnTheWay), the third counts the dwarves the player called with
+    // the HUD's call button.
     static constexpr size_t kOnTheWayCounts = 3;
+    static constexpr size_t kPartyOnTheWay = 0;
     int32_t GetWorkersOnTheWay(size_t which) const { return which < kOnTheWayCounts ? m_onTheWay[which] : 0; }
     void SetWorkersOnTheWay(size_t which, int32_t count)
     {
         if (which < kOnTheWayCounts)
             m_onTheWay[which] = count;
+    }
+    // A dwarf came out of the main warehouse's portal (or the kind asked for could not be made):
+    // one fewer of the party is on its way, never fewer than none.
+    void NoteWorkerArrived()
+    {
+        if (m_onTheWay[kPartyOnTheWay] > 0)
+            --m_onTheWay[kPartyOnTheWay];
     }
     // Seconds until a called dwarf arrives.
     float GetCallCountdown() const { return m_callCountdown; }

@@ -205,7 +205,12 @@ void MainWarehouseEntity::SpawnArrival()
     else if (AIManager* jobs = AIManager::InstanceIfExists())
         dwarf = jobs->CreateWorker(String(m_pendingKind), cell, true);
     if (!dwarf)
+    {
+        // A kind that cannot be made still ends the arrival it was counted in.
+        if (AIManager* jobs = AIManager::InstanceIfExists())
+            jobs->NoteWorkerArrived();
         return;
+    }
     const bool revived = s_arrivals && s_arrivals->Revive(*dwarf);
     if (revived)
         StoreAchievements::SetAchievement("ACH_REVIVER");
@@ -224,6 +229,8 @@ void MainWarehouseEntity::SpawnArrival()
         s_notices->ShowMultiplayerTutorial();
     if (!revived && jobs)
         jobs->RemoveEarliestDead();
+    if (jobs)
+        jobs->NoteWorkerArrived();
 }
 
 void MainWarehouseEntity::OnFirstUpdate(float dt)

@@ -37,7 +37,8 @@ bool LevelsOnHlkClient() { return NetworkHelper::HlkClientExists(); }
 bool LevelsOnBiome()
 {
     const LevelConfig* level = LevelConfig::InstanceIfExists();
-    return (level && level->GetInt("params/isBiome") != 0) || GameSession::IsBiome();
+    // A presence key: the level description's element marks the level whatever its value.
+    return (level && level->Has("params/isBiome")) || GameSession::IsBiome();
 }
 
 // The game mode of the save header: 0 normal, 1 permanent death.

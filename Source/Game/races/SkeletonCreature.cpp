@@ -770,7 +770,12 @@ bool SkeletonCreature::PassesBlock(const IGameWorld* cells, int32_t x, int32_t y
     return !block || block->through != 0;
 }
 
-bool SkeletonCreature::IsUnfitPathEnd(const vec2i& cell) const { return !CanEnterCell(cell.x, cell.y, true, true); }
+bool SkeletonCreature::IsUnfitPathEnd(const vec2i& cell) const { return CannotStandAt(*this, cell); }
+
+bool SkeletonCreature::CannotStandAt(const AI& walker, const vec2i& cell)
+{
+    return !walker.CanEnterCell(cell.x, cell.y, true, true);
+}
 
 bool SkeletonCreature::ClimbsOverLedge(const vec2i& from, const vec2i& to) const
 {

@@ -147,6 +147,9 @@ public:
     // The block pass test above on the world's cells (none: no cell flag is set), which the
     // zombies share.
     static bool PassesBlock(const IGameWorld* cells, int32_t x, int32_t y, bool flag, const BlockType* block);
+    // The path end test above for any walker (a cell it cannot stand in is unfit; water does not
+    // matter), which the zombies share.
+    static bool CannotStandAt(const AI& walker, const vec2i& cell);
     // Death: stops a dig, the monster's death, and the boss count.
     void Die() override;
     Ref<PathMaker> CreatePathMaker() override;

@@ -843,6 +843,8 @@ bool Zombie::IsPassableBlock(int32_t x, int32_t y, bool flag, const BlockType* b
     return SkeletonCreature::PassesBlock(IGameWorld::Of(GetMoveWorld()), x, y, flag, block);
 }
 
+bool Zombie::IsUnfitPathEnd(const vec2i& cell) const { return SkeletonCreature::CannotStandAt(*this, cell); }
+
 bool Zombie::CanMoveBetween(const vec2i& neighbour, const SearchNode& node) const
 {
     if (GetHeight() >= static_cast<int32_t>(CellSize()) && node.parent && node.parent->y == node.node.y &&

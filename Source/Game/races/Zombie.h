@@ -137,6 +137,9 @@ public:
     // The skeleton's block pass test: with the flag, a block marked as a passage or a cell the
     // colony built lets the zombie through (it digs its way on from there).
     bool IsPassableBlock(int32_t x, int32_t y, bool flag, const BlockType* block) const override;
+    // The skeleton's path end test: a cell is unfit only when the zombie cannot stand in it; the
+    // water in it does not matter.
+    bool IsUnfitPathEnd(const vec2i& cell) const override;
     // A tall zombie walking along a row refuses a side step under a blocked cell; a swimmer moves
     // through water; otherwise it needs to stand in one of the two cells.
     bool CanMoveBetween(const vec2i& neighbour, const SearchNode& node) const override;

@@ -213,12 +213,13 @@ TEST_F(PathMakerTest, StrategiesOfOneSizeClassShareTheKeptStorageOfEndedMakers)
     Room(12, 6);
     StubMover mover(&world);
     mover.cell = vec2i(1, 4);
-    // Blocks of the class that earlier makers left are taken first, so that the first maker below
-    // takes storage of its own and its block is the one kept.
-    std::vector<Ref<PathMaker>> earlier;
+    // Searches that ran before on this thread may have left blocks on the class's shelf: they are
+    // taken off for the test and given back after it, so the shelf starts empty.
+    std::vector<void*> earlier;
     while (PathMaker::KeptBlockCount(sizeof(Smaller)) > 0)
-        earlier.emplace_back(new Smaller(&mover, new PathContainer()));
+        earlier.push_back(PathMaker::TakeBlock(sizeof(Smaller)));
     const size_t keptBefore = PathMaker::KeptBlockCount(sizeof(Smaller));
+    ASSERT_EQ(keptBefore, 0u);
     Ref<PathMaker> first(new Smaller(&mover, new PathContainer()));
     void* const block = first.Get();
     first = nullptr;
@@ -235,6 +236,8 @@ TEST_F(PathMakerTest, StrategiesOfOneSizeClassShareTheKeptStorageOfEndedMakers)
     bool found = false;
     RunToEnd(*second, found);
     EXPECT_TRUE(found);
+    for (void* block : earlier)
+        PathMaker::GiveBlock(block, sizeof(Smaller));
 }
 
 TEST_F(PathMakerTest, AStraightWalkAndStartEqualToGoal)

@@ -3,6 +3,7 @@
 // the achievement rewards of a ready world.
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/buildings/LevelPortal.h"
+#include "Source/Game/buildings/MainWarehouseEntity.h"
 #include "Source/Game/buildings/SignEntity.h"
 #include "Source/Game/creatures/Creature.h"
 #include "Source/Game/creatures/MonstersManager.h"
@@ -611,6 +612,49 @@ TEST_F(StartTest, ABiomeMatchOwesTheColonyItsParty)
     game->OpenLobbyHome(9);
     EXPECT_EQ(DwarfSpawner::GetOwedCount(), Lobby::kLargestParty);
     DwarfSpawner::ResetCounts();
+}
+
+TEST_F(StartTest, AMatchIsLostWhenTheLastOfItsArrivedPartyDies)
+{
+    Game* game = Loaded();
+    dir.Write("data/creatures.xml",
+              R"(<creatures><creature name="worker"><params><ai value="worker"/><healt value="40"/>)"
+              R"(<height value="50"/><width value="30"/></params></creature></creatures>)");
+    GameXmlDataSource::Install();
+    XmlLoader::ReleaseInstance();
+    XmlLoader::Instance();
+    LevelConfig::Instance()->SetText("params/isBiome", String());
+    IExpeditionHost& host = IExpeditionHost::Get();
+    (void)game;
+    // A single match's start sends a party of two on its way.
+    AIManager::Instance()->SetWorkersOnTheWay(AIManager::kPartyOnTheWay, 2);
+    EXPECT_EQ(host.CountArrivingWorkers(), 2);
+    Ref<Item> item(new Item());
+    Ref<MainWarehouseEntity> warehouse(new MainWarehouseEntity());
+    warehouse->SetItem(item.Get());
+    for (int32_t arrived = 1; arrived <= 2; ++arrived)
+    {
+        ASSERT_TRUE(warehouse->RequestArrival("worker"));
+        warehouse->SpawnArrival();
+        EXPECT_EQ(host.CountLivingWorkers(), arrived);
+        EXPECT_EQ(host.CountArrivingWorkers(), 2 - arrived) << "the portal let a dwarf of the party out";
+    }
+    Lobby::CreateInstance();
+    Lobby* lobby = Lobby::Instance();
+    MatchKind = MatchStatistics::kMatchSingle;
+    MatchResult = MatchStatistics::kResultReturnHome;
+    const std::vector<Worker*> party = AIManager::Instance()->GetWorkers();
+    ASSERT_EQ(party.size(), 2u);
+    party[0]->Die();
+    lobby->Update(0.1f);
+    EXPECT_NE(MatchResult, MatchStatistics::kResultDefeat) << "one dwarf still lives";
+    party[1]->Die();
+    lobby->Update(0.1f);
+    EXPECT_EQ(MatchResult, MatchStatistics::kResultDefeat) << "the last one died and none is on its way";
+    Lobby::DestroyInstance();
+    MatchKind = MatchStatistics::kMatchNone;
+    MatchStatistics::Reset();
+    LevelConfig::ReleaseInstance();
 }
 
 TEST_F(StartTest, PermanentDeathGetsTheFirstAvailableTotemInstead)

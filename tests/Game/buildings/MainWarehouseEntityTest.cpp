@@ -2,12 +2,15 @@
 // health notices at their thresholds, the damage stages, its fall and its record in the forms of
 // older files; the shipped warehouse's skeleton and a peer's state during an arrival.
 #include "Source/Game/buildings/MainWarehouseEntity.h"
+#include "Source/Game/ai/AIManager.h"
 #include "Source/Game/buildings/BuildingRecordVersions.h"
+#include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/combat/WaveLossHook.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/items/Item.h"
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/render/SpineAniWrapper.h"
 #include "Source/Game/render/SpineAnimationEntity.h"
 #include "Source/Game/render/SpineAnimator.h"
@@ -170,6 +173,41 @@ TEST_F(MainWarehouseEntityTest, ARevivalOrAFailedDwarfAndTheArrivedMessage)
     Ref<MainWarehouseEntity> fresh = Make("");
     fresh->OnMessage(String("arrived"), SimpleVariant(true));
     EXPECT_TRUE(fresh->HasArrived());
+}
+
+TEST_F(MainWarehouseEntityTest, EveryArrivalTakesOneOffThePartyOnItsWay)
+{
+    AIManager* jobs = AIManager::Instance();
+    const struct
+    {
+        const char* what;
+        int32_t onTheWay;
+        bool made;
+        bool requested;
+        int32_t after;
+    } cases[] = {
+        {"a dwarf comes out", 2, true, true, 1},   {"the last of the party comes out", 1, true, true, 0},
+        {"none left to count", 0, true, true, 0},  {"a kind nobody can make still ends its arrival", 2, false, true, 1},
+        {"no arrival pending", 2, true, false, 2},
+    };
+    for (const auto& c : cases)
+    {
+        arrivals.makeNone = !c.made;
+        jobs->SetWorkersOnTheWay(AIManager::kPartyOnTheWay, c.onTheWay);
+        jobs->SetWorkersOnTheWay(2, 1);
+        Ref<MainWarehouseEntity> warehouse = Make("");
+        if (c.requested)
+        {
+            ASSERT_TRUE(warehouse->RequestArrival("worker")) << c.what;
+        }
+        warehouse->SpawnArrival();
+        EXPECT_EQ(jobs->GetWorkersOnTheWay(AIManager::kPartyOnTheWay), c.after) << c.what;
+        EXPECT_EQ(jobs->GetWorkersOnTheWay(2), 1) << c.what << ": the called dwarf is not the party's";
+    }
+    // The job system made its own object and attackable managers.
+    AIManager::ReleaseInstance();
+    delete GameObjectManager::InstanceIfExists();
+    EnemyManager::ReleaseInstance();
 }
 
 TEST_F(MainWarehouseEntityTest, HitsBeyondAHundredADayCountAFifthUntilTheNextDay)

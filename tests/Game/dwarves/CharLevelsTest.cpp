@@ -4,6 +4,7 @@
 #include "Source/Game/dwarves/CharLevels.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/saves/StoreAchievements.h"
+#include "Source/Game/world/LevelConfig.h"
 #include "Tarnex/libs/store/StoreClient.h"
 #include "core/FileUtils.h"
 #include "framework/engTimerManager.h"
@@ -289,6 +290,43 @@ TEST_F(CharLevelsTest, TheLevelUpWindowWaitsForAFreeDialogSlot)
     EXPECT_EQ(levels->GetPendingLevelUpWindow(), 0);
     levels->OnLevelUpTimer();
     EXPECT_EQ(host.windows.size(), 1u);
+}
+
+TEST_F(CharLevelsTest, ABiomeLevelMarkedByItsElementEarnsNothingAndOpensNoWindow)
+{
+    const struct
+    {
+        const char* what;
+        const char* mark; // null: the level has no biome element
+        bool biome;
+    } cases[] = {
+        {"a colony level", nullptr, false},
+        {"the element alone, as the level files write it", "", true},
+        {"the element with a number", "1", true},
+    };
+    for (const auto& c : cases)
+    {
+        LevelConfig::ReleaseInstance();
+        if (c.mark)
+            LevelConfig::Instance()->SetText("params/isBiome", String(c.mark));
+        CharLevels::ReleaseInstance();
+        levels = CharLevels::Instance();
+        levels->AddPoints(250);
+        EXPECT_EQ(levels->GetExperience(), c.biome ? 0 : 250) << c.what;
+        EXPECT_EQ(levels->GetLevel(), c.biome ? 1 : 2) << c.what;
+        // A level-up window a colony level left waiting stays shut once the biome level runs.
+        LevelConfig::ReleaseInstance();
+        CharLevels::ReleaseInstance();
+        levels = CharLevels::Instance();
+        levels->AddPoints(250);
+        ASSERT_EQ(levels->GetPendingLevelUpWindow(), 2) << c.what;
+        if (c.mark)
+            LevelConfig::Instance()->SetText("params/isBiome", String(c.mark));
+        host.windows.clear();
+        levels->OnLevelUpTimer();
+        EXPECT_EQ(host.windows.empty(), c.biome) << c.what;
+    }
+    LevelConfig::ReleaseInstance();
 }
 
 TEST_F(CharLevelsTest, RulesPayFirstThenTheirValueTimesMultiplierAndFactor)

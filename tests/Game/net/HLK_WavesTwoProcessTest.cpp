@@ -192,7 +192,11 @@ TEST(HLK_WavesTwoProcessTest, TheHostsWaveComesThroughAPortalAndTheJoinerHearsIt
     ASSERT_TRUE(games.PumpUntil(
         [&] {
             frame();
-            return server->FindSlotById(joiner) == 1 && server->GetSlots()[1].clientState == HLK_ClientState::kPlaying;
+            // The joiner's slot as the server reports it: which slot each game takes depends on
+            // the order the two reach it, not on who hosts.
+            const int32_t slot = server->FindSlotById(joiner);
+            return slot >= 0 && static_cast<size_t>(slot) < server->GetSlots().size() &&
+                   server->GetSlots()[static_cast<size_t>(slot)].clientState == HLK_ClientState::kPlaying;
         },
         10000));
     waves->ArmCountdown(3.0f, 10.0f);

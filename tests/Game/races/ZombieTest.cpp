@@ -259,6 +259,37 @@ TEST_F(ZombieTest, WithTheMarkedPassAZombieEntersBuiltCellsAndMarkedPassages)
     rock->flags = 0;
 }
 
+TEST_F(ZombieTest, APathEndsWhereverTheZombieCanStandWhateverTheWater)
+{
+    struct Case
+    {
+        const char* what;
+        vec2i cell;
+        bool rock;
+        uint8_t water;
+        bool unfit;
+        bool unfitForOthers;
+    };
+    const Case cases[] = {
+        {"an open cell on the ground", vec2i(5, 4), false, 0, false, false},
+        {"the same cell full of water", vec2i(5, 4), false, 0x1F, false, true},
+        {"a cell in the air", vec2i(5, 1), false, 0, true, true},
+        {"a rock on the ground", vec2i(5, 4), true, 0, true, true},
+    };
+    Zombie* zombie = MakeZombie("zombie", vec2i(2, 4));
+    RecordingCreature* plain = Make("plain", vec2i(3, 4));
+    for (const Case& c : cases)
+    {
+        WorldCell* cell = world.GetCell(c.cell.x, c.cell.y);
+        cell->front = static_cast<int16_t>(c.rock ? Index("rock") : -1);
+        cell->water = c.water;
+        EXPECT_EQ(zombie->IsUnfitPathEnd(c.cell), c.unfit) << c.what;
+        EXPECT_EQ(plain->IsUnfitPathEnd(c.cell), c.unfitForOthers) << "other creatures keep the water rule: " << c.what;
+        cell->front = -1;
+        cell->water = 0;
+    }
+}
+
 TEST_F(ZombieTest, DropsAddPathCostsOnlyWithoutTheParachute)
 {
     EXPECT_TRUE(MakeZombie("zombie", vec2i(2, 4))->UsesAirCost());
