@@ -15,15 +15,17 @@ namespace testsupport
 class CoreLogCapture
 {
 public:
-    CoreLogCapture()
+    // The sink in place before (the engine's log, an outer capture) is put back when the capture
+    // ends, so that the lines logged after it still reach it.
+    CoreLogCapture() : m_previousLog(CoreServices::GetLog()), m_previous(s_current)
     {
         s_current = this;
         CoreServices::SetLog(&Record);
     }
     ~CoreLogCapture()
     {
-        CoreServices::SetLog(nullptr);
-        s_current = nullptr;
+        CoreServices::SetLog(m_previousLog);
+        s_current = m_previous;
     }
     CoreLogCapture(const CoreLogCapture&) = delete;
     CoreLogCapture& operator=(const CoreLogCapture&) = delete;
@@ -59,6 +61,8 @@ private:
         s_current->levels.push_back(level);
     }
 
+    CoreServices::LogFn m_previousLog;
+    CoreLogCapture* m_previous;
     static inline CoreLogCapture* s_current = nullptr;
 };
 } // namespace testsupport

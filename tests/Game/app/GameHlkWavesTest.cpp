@@ -11,6 +11,7 @@
 #include "Source/Game/net/HLK_ClientHost.h"
 #include "Source/Game/net/HLK_MonstersWaves.h"
 #include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/quests/PrizeManager.h"
 #include "Source/Game/quests/Seasons.h"
 #include "Source/Game/world/LevelConfig.h"
@@ -122,6 +123,10 @@ TEST_F(GameHlkWavesTest, TheWavesCountAndCheerTheColonysDwarvesAndReadTheHallowe
     const MonstersWaves::Services& services = MonstersWaves::GetServices();
     ASSERT_TRUE(services.countLivingWorkers && services.cheerWorkers && services.isHalloweenPrizeActive &&
                 services.halloweenNights);
+    // The scene of a running game owns the dwarves made here and deletes them when the game's
+    // singletons go: made without one, they would be nobody's, and stay in the creature registry
+    // for later tests to find under their pointer.
+    GameObjectManager::Instance();
     AIManager* jobs = AIManager::Instance();
     Worker* free = jobs->CreateWorker(String("worker"), CellPos{1, 1}, false);
     Worker* held = jobs->CreateWorker(String("worker"), CellPos{5, 1}, false);

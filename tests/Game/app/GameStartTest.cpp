@@ -345,6 +345,9 @@ TEST_F(StartTest, TheHostsCreaturesAndDwarvesAnnounceThemselvesAtTheMatchStart)
     XmlLoader::Instance();
     Game* game = Loaded();
     (void)game;
+    // The scene of a running game owns the dwarf made here (made without one, it would be
+    // nobody's).
+    GameObjectManager::Instance();
     Worker* dwarf = AIManager::Instance()->CreateWorker(String("worker"), CellPos{6, 20}, true);
     ASSERT_NE(dwarf, nullptr);
     Creature* hen = MonstersManager::Instance()->CreateCreature(String("hen"), vec2i(20, 20), false, nullptr);
@@ -529,6 +532,9 @@ TEST_F(StartTest, TheExpeditionsPartyCopiesTheLivingDwarvesWithTheirNames)
     XmlLoader::ReleaseInstance();
     XmlLoader::Instance();
     (void)game;
+    // The scene of a running game owns the dwarves made here and deletes them when the game's
+    // singletons go (made without one, a dwarf would be nobody's).
+    GameObjectManager::Instance();
     AIManager* colony = AIManager::Instance();
     Worker* named = colony->CreateWorker(String("worker"), CellPos{6, 20}, true);
     Worker* other = colony->CreateWorker(String("worker"), CellPos{8, 20}, true);

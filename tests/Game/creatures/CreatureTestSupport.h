@@ -2,6 +2,7 @@
 // manager, and a creature class that records its drops and its light steps.
 #pragma once
 
+#include "Source/Game/ai/PathSearchBudget.h"
 #include "Source/Game/creatures/Creature.h"
 #include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/net/NetworkHelper.h"
@@ -85,6 +86,13 @@ protected:
         m_objects = new GameObjectManager();
         GameObjectFactory::RegisterClass<RecordingCreature>("RecordingCreature");
         Creature::ResetGodDeaths();
+        // The path search's frame budget belongs to the whole program, and the tests drive their
+        // frames without the game's update: the searches of earlier tests, their makers gone,
+        // would still hold the turns of the frame and keep this test's searches waiting. Two
+        // frames end here: the first ends the last test's frame, the second lets go of the
+        // searches that waited in it and asked no more.
+        PathSearchBudget::Reset();
+        PathSearchBudget::Reset();
     }
     void TearDown() override
     {

@@ -10,6 +10,7 @@
 #include "Source/Game/hud/TaskPriorityPanel.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/net/NetworkHelper.h"
+#include "Source/Game/render/SpineAnimator.h"
 #include "core/GlobalEvents.h"
 #include "framework/engFontManager.h"
 #include "framework/engInput.h"
@@ -97,6 +98,8 @@ protected:
         hud.Reset();
         AIManager::ReleaseInstance();
         SpineLayoutManager::ReleaseInstance();
+        // The HUD's buttons made the animation catalogue of this test's folder: it goes with it.
+        SpineAnimator::ReleaseInstance();
         DialogManager::ReleaseInstance();
         WorldDataTest::TearDown();
     }

@@ -17,6 +17,7 @@
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/render/MiniMap.h"
+#include "Source/Game/render/SpineAnimator.h"
 #include "Source/Game/saves/GameSettings.h"
 #include "framework/engDraw.h"
 #include "framework/engFontManager.h"
@@ -121,6 +122,8 @@ protected:
         AIManager::ReleaseInstance();
         CharLevels::ReleaseInstance();
         SpineLayoutManager::ReleaseInstance();
+        // The HUD's buttons made the animation catalogue of this test's folder: it goes with it.
+        SpineAnimator::ReleaseInstance();
         DialogManager::ReleaseInstance();
         engTimerManager::Instance()->Update(0.0f);
         WorldDataTest::TearDown();

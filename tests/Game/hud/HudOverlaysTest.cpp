@@ -17,6 +17,7 @@
 #include "Source/Game/render/Frustum.h"
 #include "Source/Game/render/Render.h"
 #include "Source/Game/render/Scale.h"
+#include "Source/Game/render/SpineAnimator.h"
 #include "core/Config.h"
 #include "core/HashString.h"
 #include "framework/engFontManager.h"
@@ -104,6 +105,8 @@ protected:
         dwarves.clear();
         AIManager::ReleaseInstance();
         SpineLayoutManager::ReleaseInstance();
+        // The HUD's buttons made the animation catalogue of this test's folder: it goes with it.
+        SpineAnimator::ReleaseInstance();
         DialogManager::ReleaseInstance();
         engTimerManager::Instance()->Update(0.0f);
         delete board;

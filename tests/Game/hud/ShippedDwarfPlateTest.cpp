@@ -30,6 +30,9 @@ protected:
         WorldDataTest::SetUp();
         EnterShippedContent();
         XmlLoader::ReleaseInstance();
+        // The animation catalogue is read from the folder current when it is made: this test's is
+        // the shipped one, whatever an earlier test left.
+        SpineAnimator::ReleaseInstance();
         world.Create(12, 12);
         world.SetScreenSize(640, 480);
         world.SetCameraOffset(0.0f, 0.0f);

@@ -10,6 +10,7 @@
 #include "Source/Game/combat/EnemyManager.h"
 #include "Source/Game/combat/MFireball.h"
 #include "Source/Game/creatures/MonstersManager.h"
+#include "Source/Game/hud/Helper.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/Item.h"
 #include "Source/Game/net/NetworkHelper.h"
@@ -70,6 +71,8 @@ protected:
         MonstersManager::ReleaseInstance();
         EnemyManager::ReleaseInstance();
         delete GameObjectManager::InstanceIfExists();
+        // The hints shown while the test played stay with the screen's helper: they go with it.
+        Helper::ReleaseInstance();
         Config::ReleaseInstance();
         GridTableTest::TearDown();
     }
