@@ -2,7 +2,8 @@
 // real application object on the default content (main.pak of the build folder), a new world in a
 // fresh user folder, grown once loaded to 500 x 500 cells (the new columns and rows repeat the
 // generated land), with 10, 50 or 200 dwarves (the argument) spread along the surface, each under a
-// field of dig orders (60 each where the rock allows), and 300 creatures asked of the factory: animals on the surface, monsters in the
+// field of dig orders (60 each where the rock allows; none in or next to the spawn cube's sealed
+// chamber and the grown world's copies of its cells, so that its cave brutes stay shut in), and 300 creatures asked of the factory: animals on the surface, monsters in the
 // caves ("creatures_placed" counts those it made: it refuses a kind without a class). Frames run at a
 // fixed step of 1/60 s. After warm-up frames it times the game's update and its drawing apart,
 // frame by frame, in the game thread's processor time (the wall time beside it), and counts the
@@ -115,6 +116,11 @@ constexpr int kCreatures = 300;
 constexpr int32_t kFieldWidth = 6;
 constexpr int32_t kFieldDepth = 10;
 constexpr uint32_t kSeed = 113;
+// The sealed chamber of the spawn cube (its walls about the cube's cell: columns either side, rows
+// above and below) and the untouched rock kept about it, so that no dig order opens it.
+constexpr int32_t kChamberHalfWidth = 4;
+constexpr int32_t kChamberHalfHeight = 2;
+constexpr int32_t kChamberMargin = 2;
 // The defended colony's towers, the spring's fifths of water and the burning walls.
 constexpr int kTowers = 20;
 constexpr int32_t kSpringFifths = 1000000;
@@ -139,6 +145,21 @@ std::vector<CellPos> CaveFloors(const World& world)
                 world.GetFrontBlockIndex(x, y + 1) >= 0)
                 floors.push_back(CellPos{x, y});
     return floors;
+}
+
+// Whether a cell lies in or about a spawn cube's chamber: the generated one, or one of its copies in
+// the columns the grown world repeats (every oldWidth columns).
+bool NearCubeChamber(const std::vector<vec2i>& cubes, int32_t oldWidth, const CellPos& cell)
+{
+    for (const vec2i& cube : cubes)
+    {
+        const int32_t dx = ((cell.x - cube.x) % oldWidth + oldWidth) % oldWidth;
+        const int32_t columns = std::min(dx, oldWidth - dx);
+        if (columns <= kChamberHalfWidth + kChamberMargin &&
+            std::abs(cell.y - cube.y) <= kChamberHalfHeight + kChamberMargin)
+            return true;
+    }
+    return false;
 }
 
 // A running FNV-1a digest of the values a frame leaves.
@@ -460,6 +481,13 @@ private:
         const int32_t oldWidth = world.GetWidth();
         const int32_t oldHeight = world.GetHeight();
         const int32_t horizon = world.GetHorizonRow();
+        // The spawn cube's chamber, sealed near the home with its cave brutes, is kept whole: the
+        // fields of the surface dwarves reach its walls, and once it is open the brutes fight the
+        // colony, which may die before the measured frames: the figure would no longer be a colony
+        // at work.
+        std::vector<vec2i> cubes;
+        for (const ItemEntity* cube : world.FindEntitiesByTemplate(HashString("spawn_cube")))
+            cubes.push_back(cube->GetCellPos());
         world.ResizeKeep(kSize, kSize);
         world.SetHorizonRow(horizon);
         // The new cells repeat the generated land: columns wrap, rows below repeat the deep rows.
@@ -500,7 +528,7 @@ private:
                     const CellPos cell{at.x + dx, at.y + dy};
                     // Fields of dwarves close together overlap: a cell is marked once.
                     if (world.IsInside(cell) && world.GetFrontBlockIndex(cell.x, cell.y) >= 0 &&
-                        !manager.FindTask(cell, CharTask::kDig))
+                        !NearCubeChamber(cubes, oldWidth, cell) && !manager.FindTask(cell, CharTask::kDig))
                         manager.AddDigTask(cell);
                 }
         }
