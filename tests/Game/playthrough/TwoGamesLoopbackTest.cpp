@@ -30,6 +30,7 @@
 #include <iomanip>
 #include <iostream>
 #include <sstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -460,6 +461,12 @@ protected:
         {
             FindAndJoin(game);
             const HLK_Client* client = HLK_Client::Instance();
+            // Connected, the client waits for the host's world for 90 s of its engine's time, which
+            // the fixed frame step runs far ahead of the clock in frames as light as these: paced
+            // while it waits, it gives the host about 18 s of the clock to send the world, however
+            // busy the machine, instead of about 4.
+            if (client && client->GetState() == HLK_ClientState::kConnected)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             if (client && client->GetState() == HLK_ClientState::kPlaying &&
                 game.GetScreenState() == GameScreens::kScreenPlay && CurrentWorld && CurrentWorld->GetWidth() > 0)
             {
