@@ -93,11 +93,11 @@ private:
         size_t m_used = 0;
     };
 
-    bool IsLeaf() const { return static_cast<float>(m_minSize) >= std::min(m_bounds.GetWidth(), m_bounds.GetHeight()); }
     static bool IsLeafSize(float width, float height, int32_t minSize)
     {
         return static_cast<float>(minSize) >= std::min(width, height);
     }
+    bool IsLeaf() const { return IsLeafSize(m_bounds.GetWidth(), m_bounds.GetHeight(), m_minSize); }
     std::pmr::memory_resource* NodeResource() const { return m_root->m_arena.get(); }
     void Split();
     bool RemoveGuided(IQuadTreePoint* point, const vec2f& position);
