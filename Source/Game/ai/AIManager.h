@@ -302,10 +302,10 @@ public:
     int32_t GetDeadWorkerCount() const { return m_deadWorkers; }
     void SetDeadWorkerCount(int32_t count) { m_deadWorkers = count; }
     // The three counts of dwarves on their way to the colony: the first is the party a biome
-    // match's start sends (kPartyOnTheWay), the third counts the dwarves the player called with
+    // match's start sends (kMatchDwarvesOnTheWay), the third counts the dwarves the player called with
     // the HUD's call button.
     static constexpr size_t kOnTheWayCounts = 3;
-    static constexpr size_t kPartyOnTheWay = 0;
+    static constexpr size_t kMatchDwarvesOnTheWay = 0;
     int32_t GetWorkersOnTheWay(size_t which) const { return which < kOnTheWayCounts ? m_onTheWay[which] : 0; }
     void SetWorkersOnTheWay(size_t which, int32_t count)
     {
@@ -316,8 +316,8 @@ public:
     // one fewer of the party is on its way, never fewer than none.
     void NoteWorkerArrived()
     {
-        if (m_onTheWay[kPartyOnTheWay] > 0)
-            --m_onTheWay[kPartyOnTheWay];
+        if (m_onTheWay[kMatchDwarvesOnTheWay] > 0)
+            --m_onTheWay[kMatchDwarvesOnTheWay];
     }
     // Seconds until a called dwarf arrives.
     float GetCallCountdown() const { return m_callCountdown; }

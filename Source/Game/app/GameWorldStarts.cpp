@@ -258,7 +258,7 @@ void Game::OpenLobbyHome(int32_t partySize)
     if (m_world)
         m_world->RevealCells(m_world->GetStartCell(), 5);
     if (m_aiManager && partySize >= 0)
-        m_aiManager->SetWorkersOnTheWay(AIManager::kPartyOnTheWay, std::min(partySize, Lobby::kLargestParty));
+        m_aiManager->SetWorkersOnTheWay(AIManager::kMatchDwarvesOnTheWay, std::min(partySize, Lobby::kLargestParty));
     // The party comes to the biome as the dwarves the match owes the colony. The count becomes
     // the party's size, as the count on the way does: a match's start may name its party twice.
     const int32_t party = std::min(partySize, Lobby::kLargestParty);

@@ -606,7 +606,7 @@ TEST_F(StartTest, StartingANewLevelGeneratesItsWorldWithTheStartingStock)
     EXPECT_EQ(DwarfSpawner::GetOwedCount(), 1);
 }
 
-TEST_F(StartTest, ABiomeMatchOwesTheColonyItsParty)
+TEST_F(StartTest, ABiomeMatchOwesTheColonyTheDwarvesItSends)
 {
     Game* game = Loaded();
     DwarfSpawner::ResetCounts();
@@ -620,7 +620,7 @@ TEST_F(StartTest, ABiomeMatchOwesTheColonyItsParty)
     DwarfSpawner::ResetCounts();
 }
 
-TEST_F(StartTest, AMatchIsLostWhenTheLastOfItsArrivedPartyDies)
+TEST_F(StartTest, AMatchIsLostWhenTheLastOfItsArrivedDwarvesDies)
 {
     Game* game = Loaded();
     dir.Write("data/creatures.xml",
@@ -633,7 +633,7 @@ TEST_F(StartTest, AMatchIsLostWhenTheLastOfItsArrivedPartyDies)
     IExpeditionHost& host = IExpeditionHost::Get();
     (void)game;
     // A single match's start sends a party of two on its way.
-    AIManager::Instance()->SetWorkersOnTheWay(AIManager::kPartyOnTheWay, 2);
+    AIManager::Instance()->SetWorkersOnTheWay(AIManager::kMatchDwarvesOnTheWay, 2);
     EXPECT_EQ(host.CountArrivingWorkers(), 2);
     Ref<Item> item(new Item());
     Ref<MainWarehouseEntity> warehouse(new MainWarehouseEntity());

@@ -175,7 +175,7 @@ TEST_F(MainWarehouseEntityTest, ARevivalOrAFailedDwarfAndTheArrivedMessage)
     EXPECT_TRUE(fresh->HasArrived());
 }
 
-TEST_F(MainWarehouseEntityTest, EveryArrivalTakesOneOffThePartyOnItsWay)
+TEST_F(MainWarehouseEntityTest, EveryArrivalTakesOneOffTheDwarvesOnTheirWay)
 {
     AIManager* jobs = AIManager::Instance();
     const struct
@@ -193,7 +193,7 @@ TEST_F(MainWarehouseEntityTest, EveryArrivalTakesOneOffThePartyOnItsWay)
     for (const auto& c : cases)
     {
         arrivals.makeNone = !c.made;
-        jobs->SetWorkersOnTheWay(AIManager::kPartyOnTheWay, c.onTheWay);
+        jobs->SetWorkersOnTheWay(AIManager::kMatchDwarvesOnTheWay, c.onTheWay);
         jobs->SetWorkersOnTheWay(2, 1);
         Ref<MainWarehouseEntity> warehouse = Make("");
         if (c.requested)
@@ -201,7 +201,7 @@ TEST_F(MainWarehouseEntityTest, EveryArrivalTakesOneOffThePartyOnItsWay)
             ASSERT_TRUE(warehouse->RequestArrival("worker")) << c.what;
         }
         warehouse->SpawnArrival();
-        EXPECT_EQ(jobs->GetWorkersOnTheWay(AIManager::kPartyOnTheWay), c.after) << c.what;
+        EXPECT_EQ(jobs->GetWorkersOnTheWay(AIManager::kMatchDwarvesOnTheWay), c.after) << c.what;
         EXPECT_EQ(jobs->GetWorkersOnTheWay(2), 1) << c.what << ": the called dwarf is not the party's";
     }
     // The job system made its own object and attackable managers.
