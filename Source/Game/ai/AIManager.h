@@ -303,9 +303,11 @@ public:
     void SetDeadWorkerCount(int32_t count) { m_deadWorkers = count; }
     // The three counts of dwarves on their way to the colony: the first is the party a biome
     // match's start sends (kMatchDwarvesOnTheWay), the third counts the dwarves the player called with
-    // the HUD's call button.
+    // the HUD's call button (kCalledDwarvesOnTheWay), which the dwarf spawner consumes as it queues
+    // their arrivals.
     static constexpr size_t kOnTheWayCounts = 3;
     static constexpr size_t kMatchDwarvesOnTheWay = 0;
+    static constexpr size_t kCalledDwarvesOnTheWay = 2;
     int32_t GetWorkersOnTheWay(size_t which) const { return which < kOnTheWayCounts ? m_onTheWay[which] : 0; }
     void SetWorkersOnTheWay(size_t which, int32_t count)
     {

@@ -142,6 +142,25 @@ bool DwarfSpawner::InstallArrivals()
     return true;
 }
 
+void DwarfSpawner::RequestDwarf()
+{
+    if (AIManager* jobs = AIManager::InstanceIfExists())
+        jobs->SetWorkersOnTheWay(AIManager::kCalledDwarvesOnTheWay, GetRequestedCount() + 1);
+}
+
+int32_t DwarfSpawner::GetRequestedCount()
+{
+    const AIManager* jobs = AIManager::InstanceIfExists();
+    return jobs ? jobs->GetWorkersOnTheWay(AIManager::kCalledDwarvesOnTheWay) : 0;
+}
+
+void DwarfSpawner::ResetCounts()
+{
+    s_owed = 0;
+    if (AIManager* jobs = AIManager::InstanceIfExists())
+        jobs->SetWorkersOnTheWay(AIManager::kCalledDwarvesOnTheWay, 0);
+}
+
 DwarfSpawner* DwarfSpawner::StartInScene()
 {
     auto* spawner = static_cast<DwarfSpawner*>(
@@ -257,10 +276,10 @@ void DwarfSpawner::Replan()
     const int32_t level = SpawnerColonyLevel();
     const float shortWait = level == 1 ? 0.0f : kShortWait;
     const float longWait = SpawnerLongWait();
-    if (s_requested > 0)
+    if (const int32_t called = GetRequestedCount(); called > 0)
     {
         m_tasks.push_back(Task{kDwarf, kRequestedWait, false, {}});
-        --s_requested;
+        AIManager::Instance()->SetWorkersOnTheWay(AIManager::kCalledDwarvesOnTheWay, called - 1);
     }
     if (m_tasks.empty() && s_owed > 0)
     {

@@ -56,12 +56,13 @@ public:
     int32_t GetHighestLevel() const { return m_highestLevel; }
 
     // The dwarves the player called and the dwarves owed to the colony, which the planning pass
-    // consumes.
-    static void RequestDwarf() { ++s_requested; }
-    static int32_t GetRequestedCount() { return s_requested; }
+    // consumes. The called ones are the job manager's count of called dwarves on their way, which
+    // the HUD's call button raises; without a job manager there is no count to raise.
+    static void RequestDwarf();
+    static int32_t GetRequestedCount();
     static void AddOwedDwarves(int32_t count) { s_owed += count; }
     static int32_t GetOwedCount() { return s_owed; }
-    static void ResetCounts() { s_requested = s_owed = 0; }
+    static void ResetCounts();
     // The colony level changed from old to level: in the permanent-death game mode the levels
     // gained are owed as dwarves.
     static void OnLevelChanged(int32_t old, int32_t level);
@@ -92,6 +93,5 @@ private:
     int32_t m_highestLevel = 0;
     int32_t m_highestStatues = 0;
     int32_t m_highestTemples = 0;
-    static inline int32_t s_requested = 0;
     static inline int32_t s_owed = 0;
 };

@@ -7,6 +7,7 @@
 #include "Source/Game/ai/CharTask.h"
 #include "Source/Game/ai/PathContainer.h"
 #include "Source/Game/buildings/SignEntity.h"
+#include "Source/Game/dwarves/DwarfSpawner.h"
 #include "Source/Game/dwarves/IDwarf.h"
 #include "Source/Game/dwarves/IDwarfControlable.h"
 #include "Source/Game/dwarves/Worker.h"
@@ -200,10 +201,10 @@ void FastPanelDialog::CallDwarf()
     const IHudHost* host = IHudHost::Get();
     const int32_t players = host ? host->GetLobbyPlayerCount() : 0;
     const int32_t room = std::clamp(players - onTheWay, 0, kLobbyPlayerCap);
-    const int32_t called = jobs->GetWorkersOnTheWay(2);
+    const int32_t called = jobs->GetWorkersOnTheWay(AIManager::kCalledDwarvesOnTheWay);
     if (living + onTheWay >= kBiomeDwarfLimit || room < 1 || living < 1 || called != 0)
         return;
-    jobs->SetWorkersOnTheWay(2, called + 1);
+    DwarfSpawner::RequestDwarf();
     const Config* config = Config::InstanceIfExists();
     jobs->SetCallCountdown(config ? config->respawnworkertimefreq : 0.0f);
     UpdatePopulation();

@@ -5,6 +5,7 @@
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/buildings/SignEntity.h"
 #include "Source/Game/dwarves/CharLevels.h"
+#include "Source/Game/dwarves/DwarfSpawner.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/hud/DialogManager.h"
 #include "Source/Game/hud/FastPanelDialog.h"
@@ -19,6 +20,7 @@
 #include "Source/Game/render/MiniMap.h"
 #include "Source/Game/render/SpineAnimator.h"
 #include "Source/Game/saves/GameSettings.h"
+#include "Source/Game/world/LevelConfig.h"
 #include "framework/engDraw.h"
 #include "framework/engFontManager.h"
 #include "framework/engStringTable.h"
@@ -341,6 +343,42 @@ TEST_F(HudIndicatorsTest, TheCallButtonOfABiomeMatchCountsTheRoom)
         hud->UpdatePopulation();
         EXPECT_EQ(Visible("call_dwarf"), c.shown) << c.dwarves << " dwarves, " << c.coming[0] << "+" << c.coming[2];
     }
+}
+
+// A click on the call button asks the dwarf spawner for a dwarf: the spawner's planning pass
+// queues its arrival with the called wait and takes the call off the count, which shows the
+// button again for the next call.
+TEST_F(HudIndicatorsTest, ACalledDwarfIsQueuedByTheSpawnerAndTheButtonComesBack)
+{
+    session.biome = true;
+    host.members = 4;
+    LevelConfig::Instance()->SetText("params/isBiome", String());
+    CharLevels::Instance()->SetLevel(2);
+    Worker dwarf;
+    AIManager::Instance()->AddWorker(&dwarf);
+    DwarfSpawner spawner;
+    const auto click = [&] {
+        engLayoutObject* button = Element("call_dwarf");
+        hud->OnRequest(
+            engRequest(button, engLayoutObject::kRequestEvent, "call_dwarf", engRequestParam::FromText("click")));
+        hud->UpdatePopulation();
+    };
+    for (int call = 1; call <= 2; ++call)
+    {
+        click();
+        EXPECT_EQ(DwarfSpawner::GetRequestedCount(), 1) << "call " << call;
+        EXPECT_FALSE(Visible("call_dwarf")) << "call " << call << ": a dwarf is being called";
+        click();
+        EXPECT_EQ(DwarfSpawner::GetRequestedCount(), 1) << "call " << call << ": one call at a time";
+        spawner.Replan();
+        ASSERT_EQ(spawner.GetTasks().size(), static_cast<size_t>(call)) << "call " << call;
+        EXPECT_EQ(spawner.GetTasks().back().kind, DwarfSpawner::kDwarf);
+        EXPECT_EQ(spawner.GetTasks().back().time, DwarfSpawner::kRequestedWait);
+        EXPECT_EQ(DwarfSpawner::GetRequestedCount(), 0) << "call " << call;
+        hud->UpdatePopulation();
+        EXPECT_TRUE(Visible("call_dwarf")) << "call " << call << ": the spawner took the call";
+    }
+    LevelConfig::ReleaseInstance();
 }
 
 TEST_F(HudIndicatorsTest, TheCountdownHidesAtMinusOneAndWithTheEqualiser)
