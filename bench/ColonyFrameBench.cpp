@@ -26,8 +26,8 @@
 // ("steady_frames" of them): the measured frames whose update made or removed no game object (the
 // object manager's next object id and its count of objects, pending ones included, stayed), no
 // creature or dwarf came, went or died (the managers' lists and their living counts stayed), no
-// placed or dropped world entity came or went (the world's lists kept their sizes and last
-// entries), no effect started (the effect registry's count of starts stayed) and no window opened
+// placed or dropped world entity and no block instance (a tree, a skeletal block) came or went
+// (the world's and the block manager's lists kept their sizes and last entries), no effect started (the effect registry's count of starts stayed) and no window opened
 // or closed (the dialog manager's list stayed). The other frames are event frames: a birth, a
 // death, a drop or an effect makes objects of its own.
 // With QM_TRACE_ALLOCATIONS set, every allocation of the drawing in a measured frame prints its
@@ -66,6 +66,7 @@
 #include "Source/Game/objects/GameObjectManager.h"
 #include "Source/Game/render/Effecter.h"
 #include "Source/Game/render/Scale.h"
+#include "Source/Game/world/BlocksManager.h"
 #include "Source/Game/world/LevelPrism.h"
 #include "Source/Game/world/World.h"
 #include "Source/Game/worldgen/LevelGenerator.h"
@@ -166,6 +167,8 @@ struct SceneMarks
     size_t droppedEntities = 0;
     const void* lastPlaced = nullptr;
     const void* lastDropped = nullptr;
+    size_t blockInstances = 0;
+    const void* lastBlockInstance = nullptr;
     uint64_t effectsStarted = 0;
     size_t dialogs = 0;
     const void* topDialog = nullptr;
@@ -178,12 +181,14 @@ void PrintSceneChange(int frame, const SceneMarks& before, const SceneMarks& aft
     const auto change = [](auto from, auto to) { return static_cast<long long>(to) - static_cast<long long>(from); };
     fprintf(stderr,
             "event frame %d: object ids %+lld, objects %+lld, dwarves %+lld (living %+lld), creatures %+lld "
-            "(living %+lld), placed entities %+lld, dropped entities %+lld, effects started %+lld, dialogs %+lld\n",
+            "(living %+lld), placed entities %+lld, dropped entities %+lld, block instances %+lld, effects started "
+            "%+lld, dialogs %+lld\n",
             frame, change(before.nextObjectId, after.nextObjectId), change(before.objects, after.objects),
             change(before.dwarves, after.dwarves), change(before.livingDwarves, after.livingDwarves),
             change(before.creatures, after.creatures), change(before.livingCreatures, after.livingCreatures),
             change(before.placedEntities, after.placedEntities), change(before.droppedEntities, after.droppedEntities),
-            change(before.effectsStarted, after.effectsStarted), change(before.dialogs, after.dialogs));
+            change(before.blockInstances, after.blockInstances), change(before.effectsStarted, after.effectsStarted),
+            change(before.dialogs, after.dialogs));
 }
 
 SceneMarks ReadSceneMarks(const World* world)
@@ -213,6 +218,12 @@ SceneMarks ReadSceneMarks(const World* world)
         marks.droppedEntities = dropped.size();
         marks.lastPlaced = placed.empty() ? nullptr : placed.back().Get();
         marks.lastDropped = dropped.empty() ? nullptr : dropped.back().Get();
+    }
+    if (const BlocksManager* blocks = BlocksManager::InstanceIfExists())
+    {
+        const auto& instances = blocks->GetInstances();
+        marks.blockInstances = instances.size();
+        marks.lastBlockInstance = instances.empty() ? nullptr : instances.back().Get();
     }
     if (const Effecter* effects = Effecter::InstanceIfExists())
         marks.effectsStarted = effects->GetPlayCount();
