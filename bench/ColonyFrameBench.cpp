@@ -22,9 +22,19 @@
 // linearly: 200 dwarves cost under 4 times what 50 cost, and no frame takes over 3 times the mean
 // ("update_max_over_mean"); the update allocates nothing in the steady state.
 //   build/release/bench/bench_ColonyFrameBench --benchmark_filter=BM_ColonyFrame/50
+// "update_allocs_steady" is the update's allocations per frame over the steady frames alone
+// ("steady_frames" of them): the measured frames whose update made or removed no game object (the
+// object manager's next object id and its count of objects, pending ones included, stayed), no
+// creature or dwarf came, went or died (the managers' lists and their living counts stayed), no
+// placed or dropped world entity and no block instance (a tree, a skeletal block) came or went
+// (the world's and the block manager's lists kept their sizes and last entries), no effect started (the effect registry's count of starts stayed) and no window opened
+// or closed (the dialog manager's list stayed). The other frames are event frames: a birth, a
+// death, a drop or an effect makes objects of its own.
 // With QM_TRACE_ALLOCATIONS set, every allocation of the drawing in a measured frame prints its
 // back trace (addr2line -f -C -e bench/bench_ColonyFrameBench <addresses> names them); set to
-// "update", those of the update instead. With QM_WORST_FRAMES set, the ten slowest updates print
+// "update", those of the update instead; set to "steady", those of the updates of steady frames;
+// set to "events", those of the updates of event frames, each frame's under a line saying what
+// came, went or started in it. With QM_WORST_FRAMES set, the ten slowest updates print
 // their steady-clock spans, to pick their samples out of a profile; with QM_KEEP_HOME set, the
 // run's user folder (its log) is kept.
 // BM_DefendedColonyFrame is the same colony of 50 dwarves and 300 creatures defended by 20 arrow
@@ -50,9 +60,13 @@
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/environment/FireManager.h"
 #include "Source/Game/environment/Water.h"
+#include "Source/Game/hud/DialogManager.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/net/BaseIdentifierItem.h"
+#include "Source/Game/objects/GameObjectManager.h"
+#include "Source/Game/render/Effecter.h"
 #include "Source/Game/render/Scale.h"
+#include "Source/Game/world/BlocksManager.h"
 #include "Source/Game/world/LevelPrism.h"
 #include "Source/Game/world/World.h"
 #include "Source/Game/worldgen/LevelGenerator.h"
@@ -96,6 +110,129 @@ void PrintAllocation(size_t size)
     const int count = backtrace(frames, 40);
     fprintf(stderr, "allocation of %zu bytes:\n", size);
     backtrace_symbols_fd(frames, count, 2);
+}
+
+// The back traces of one update, kept until the frame is known to be steady: only a steady
+// frame's are printed. Fixed arrays, so that keeping one allocates nothing.
+struct HeldTraces
+{
+    static constexpr int kTraces = 256;
+    static constexpr int kDepth = 40;
+    void* frames[kTraces][kDepth];
+    int depth[kTraces];
+    size_t size[kTraces];
+    int count = 0;
+    int dropped = 0;
+};
+HeldTraces g_heldTraces;
+
+void HoldAllocation(size_t size)
+{
+    if (!t_tracing)
+        return;
+    HeldTraces& held = g_heldTraces;
+    if (held.count == HeldTraces::kTraces)
+    {
+        ++held.dropped;
+        return;
+    }
+    held.depth[held.count] = backtrace(held.frames[held.count], HeldTraces::kDepth);
+    held.size[held.count] = size;
+    ++held.count;
+}
+
+void PrintHeldAllocations(int frame)
+{
+    HeldTraces& held = g_heldTraces;
+    for (int i = 0; i < held.count; ++i)
+    {
+        fprintf(stderr, "allocation of %zu bytes (frame %d):\n", held.size[i], frame);
+        backtrace_symbols_fd(held.frames[i], held.depth[i], 2);
+    }
+    if (held.dropped > 0)
+        fprintf(stderr, "%d more allocations of frame %d not kept\n", held.dropped, frame);
+}
+
+// What an update may change when something comes, goes or opens: two frames with the same
+// marks before and after their update are steady (see the header).
+struct SceneMarks
+{
+    int32_t nextObjectId = 0;
+    size_t objects = 0;
+    size_t dwarves = 0;
+    int32_t livingDwarves = 0;
+    size_t creatures = 0;
+    size_t livingCreatures = 0;
+    size_t placedEntities = 0;
+    size_t droppedEntities = 0;
+    const void* lastPlaced = nullptr;
+    const void* lastDropped = nullptr;
+    size_t blockInstances = 0;
+    const void* lastBlockInstance = nullptr;
+    uint64_t effectsStarted = 0;
+    size_t dialogs = 0;
+    const void* topDialog = nullptr;
+    bool operator==(const SceneMarks&) const = default;
+};
+
+// What came, went or started between two readings, for the trace of an event frame.
+void PrintSceneChange(int frame, const SceneMarks& before, const SceneMarks& after)
+{
+    const auto change = [](auto from, auto to) { return static_cast<long long>(to) - static_cast<long long>(from); };
+    fprintf(stderr,
+            "event frame %d: object ids %+lld, objects %+lld, dwarves %+lld (living %+lld), creatures %+lld "
+            "(living %+lld), placed entities %+lld, dropped entities %+lld, block instances %+lld, effects started "
+            "%+lld, dialogs %+lld\n",
+            frame, change(before.nextObjectId, after.nextObjectId), change(before.objects, after.objects),
+            change(before.dwarves, after.dwarves), change(before.livingDwarves, after.livingDwarves),
+            change(before.creatures, after.creatures), change(before.livingCreatures, after.livingCreatures),
+            change(before.placedEntities, after.placedEntities), change(before.droppedEntities, after.droppedEntities),
+            change(before.blockInstances, after.blockInstances), change(before.effectsStarted, after.effectsStarted),
+            change(before.dialogs, after.dialogs));
+}
+
+SceneMarks ReadSceneMarks(const World* world)
+{
+    SceneMarks marks;
+    if (const GameObjectManager* objects = GameObjectManager::InstanceIfExists())
+    {
+        marks.nextObjectId = objects->GetNextId();
+        marks.objects = objects->GetObjects().size() + objects->GetPending().size();
+    }
+    if (const AIManager* manager = AIManager::InstanceIfExists())
+    {
+        marks.dwarves = manager->GetWorkers().size();
+        marks.livingDwarves = manager->CountLivingWorkers();
+    }
+    if (const MonstersManager* monsters = MonstersManager::InstanceIfExists())
+    {
+        marks.creatures = monsters->GetCreatures().size();
+        for (const Creature* creature : monsters->GetCreatures())
+            marks.livingCreatures += creature->IsDead() ? 0 : 1;
+    }
+    if (world)
+    {
+        const auto& placed = world->GetItemEntities();
+        const auto& dropped = world->GetDroppedEntities();
+        marks.placedEntities = placed.size();
+        marks.droppedEntities = dropped.size();
+        marks.lastPlaced = placed.empty() ? nullptr : placed.back().Get();
+        marks.lastDropped = dropped.empty() ? nullptr : dropped.back().Get();
+    }
+    if (const BlocksManager* blocks = BlocksManager::InstanceIfExists())
+    {
+        const auto& instances = blocks->GetInstances();
+        marks.blockInstances = instances.size();
+        marks.lastBlockInstance = instances.empty() ? nullptr : instances.back().Get();
+    }
+    if (const Effecter* effects = Effecter::InstanceIfExists())
+        marks.effectsStarted = effects->GetPlayCount();
+    if (const DialogManager* dialogs = DialogManager::InstanceIfExists())
+    {
+        marks.dialogs = dialogs->GetDialogs().size();
+        marks.topDialog = dialogs->GetDialogs().empty() ? nullptr : dialogs->GetDialogs().back();
+    }
+    return marks;
 }
 
 // The game thread's own processor time in milliseconds: on a shared machine the wall clock also
@@ -255,6 +392,9 @@ struct Figures
     // The steady clock at each update's start and end (nanoseconds), to find a frame in a profile.
     std::vector<std::pair<long long, long long>> updateSpan;
     long long updateAllocations = 0;
+    // The update's allocations in the steady frames, and their number.
+    long long steadyAllocations = 0;
+    long long steadyFrames = 0;
     long long drawAllocations = 0;
     long long drawFramesAllocating = 0;
     // The path searches left waiting for a step at the end of each update, summed.
@@ -306,6 +446,9 @@ public:
 
     void Update(float) override
     {
+        const SceneMarks marksBefore = ReadSceneMarks(CurrentWorld);
+        g_heldTraces.count = 0;
+        g_heldTraces.dropped = 0;
         const long long before = benchsupport::ThreadAllocationCount();
         const Clock::time_point start = Clock::now();
         const double cpuStart = ThreadMilliseconds();
@@ -316,8 +459,23 @@ public:
         const Clock::time_point end = Clock::now();
         // Counted before the figures are stored, so that their own lists are not counted.
         const long long made = benchsupport::ThreadAllocationCount() - before;
+        const SceneMarks marksAfter = ReadSceneMarks(CurrentWorld);
+        const bool steady = marksAfter == marksBefore;
         if (m_measuring)
         {
+            const int frame = static_cast<int>(figures.update.size());
+            if (steady)
+            {
+                ++figures.steadyFrames;
+                figures.steadyAllocations += made;
+                if (m_traceSteady)
+                    PrintHeldAllocations(frame);
+            }
+            else if (m_traceEvents)
+            {
+                PrintSceneChange(frame, marksBefore, marksAfter);
+                PrintHeldAllocations(frame);
+            }
             figures.update.push_back(cpu);
             figures.updateWall.push_back(std::chrono::duration<double, std::milli>(end - start).count());
             figures.updateSpan.emplace_back(start.time_since_epoch().count(), end.time_since_epoch().count());
@@ -357,9 +515,12 @@ public:
                 // The first back trace loads what it needs: before the hook is set.
                 void* frames[4];
                 backtrace(frames, 4);
-                m_traceUpdate = std::string(trace) == "update";
+                m_traceSteady = std::string(trace) == "steady";
+                m_traceEvents = std::string(trace) == "events";
+                const bool held = m_traceSteady || m_traceEvents;
+                m_traceUpdate = held || std::string(trace) == "update";
                 m_trace = !m_traceUpdate;
-                benchsupport::g_allocationHook = &PrintAllocation;
+                benchsupport::g_allocationHook = held ? &HoldAllocation : &PrintAllocation;
             }
         }
         if (m_measuring && static_cast<int>(figures.update.size()) >= kMeasuredFrames)
@@ -625,6 +786,8 @@ private:
     bool m_measuring = false;
     bool m_trace = false;
     bool m_traceUpdate = false;
+    bool m_traceSteady = false;
+    bool m_traceEvents = false;
     int m_playFrames = 0;
 };
 
@@ -710,6 +873,9 @@ void RunColony(benchmark::State& state, int dwarves, bool defended)
         state.counters["draw_p99_ms"] = Percentile(f.draw, 0.99);
         state.counters["draw_wall_mean_ms"] = Mean(f.drawWall);
         state.counters["update_allocs_per_frame"] = static_cast<double>(f.updateAllocations) / frames;
+        state.counters["update_allocs_steady"] =
+            static_cast<double>(f.steadyAllocations) / std::max(1.0, static_cast<double>(f.steadyFrames));
+        state.counters["steady_frames"] = static_cast<double>(f.steadyFrames);
         state.counters["draw_allocs_per_frame"] = static_cast<double>(f.drawAllocations) / frames;
         state.counters["draw_frames_allocating"] = static_cast<double>(f.drawFramesAllocating);
         state.counters["searches_waiting"] = static_cast<double>(f.searchesWaiting) / frames;

@@ -4,6 +4,7 @@
 #include "Tarnex/portable/Portable.h"
 #include "core/HashString.h"
 #include "framework/engDataPath.h"
+#include "framework/engFileSys.h"
 #include "framework/engLog.h"
 #include "framework/engParticle.h"
 #include "framework/engParticleEmitter.h"
@@ -74,6 +75,23 @@ int32_t engParticleManager::LoadEmitter(std::string_view name)
     m_effects.push_back(std::move(effect));
     m_names[HashName(cut)] = index;
     return index;
+}
+
+int32_t engParticleManager::LoadEmitters()
+{
+    int32_t loaded = 0;
+    for (const std::string& file : engFileSys::Instance()->FindFiles(m_folder + "*.xml", 0))
+    {
+        const int32_t index = LoadEmitter(file);
+        if (index < 0)
+            continue;
+        engParticleEmitter& effect = *m_effects[size_t(index)];
+        for (int32_t i = 0; i < effect.GetSystemCount(); ++i)
+            if (engParticleTexture* texture = effect.GetTexture(i))
+                texture->Precache();
+        ++loaded;
+    }
+    return loaded;
 }
 
 int32_t engParticleManager::FindEmitter(std::string_view name) const

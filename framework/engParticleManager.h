@@ -39,6 +39,10 @@ public:
     int32_t FindEmitter(std::string_view name) const;
     // A new instance of the effect, owned by the caller; null when the effect cannot be loaded.
     engParticleEmitterRef* GetEmitter(std::string_view name);
+    // Loads every effect file of the folder not loaded yet (as LoadEmitter does) and the pictures
+    // of its systems, so that the first start of an effect in play reads no file; the number of
+    // effects loaded. A file that cannot be loaded is warned of and skipped.
+    int32_t LoadEmitters();
 
     // A free particle record; null when the pool cannot grow.
     engParticle* AllocParticle();

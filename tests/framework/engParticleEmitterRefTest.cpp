@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <filesystem>
@@ -149,6 +150,45 @@ TEST_F(ParticleEmitterTest, CatalogueRefusesWhatItCannotLoad)
             EXPECT_TRUE(heard.Heard(Utf8ToWideString(c.warning))) << c.name << " call " << call;
         }
     EXPECT_EQ(catalogue->GetEffectCount(), 0);
+}
+
+// A world's start loads every effect of the folder and its pictures: an effect started in play
+// afterwards opens no file and makes no picture. A file that cannot be read is warned of and
+// left out; files of other kinds are not effects.
+TEST_F(ParticleEmitterTest, LoadEmittersReadsEveryEffectOfTheFolderAheadOfPlay)
+{
+    engine.AddPicture(u"gfx/particles/star", 32, 8);
+    engine.existing.insert(u"gfx/particles/star.png");
+    work.Dir().Write("gfx/particles/star.txt", "8 8 4\n");
+    EffectText stars;
+    stars.systems[0].texture = "star";
+    WriteEffect("stars", stars.Text());
+    WriteEffect("dots", EffectText{}.Text());
+    work.Dir().Write("gfx/particles/broken.xml", "<Effect><Shape");
+    work.Dir().Write("gfx/particles/notes.txt", "not an effect");
+
+    EXPECT_EQ(catalogue->LoadEmitters(), 2);
+    EXPECT_EQ(catalogue->GetEffectCount(), 2);
+    EXPECT_TRUE(heard.Heard(u"engParticleManager::LoadEmitter() Can't load emitter 'gfx/particles/broken.xml'"));
+    for (const std::u16string picture : {u"gfx/particles/dot", u"gfx/particles/star"})
+        EXPECT_EQ(std::count(engine.created.begin(), engine.created.end(), picture), 1);
+
+    const int opens = engine.opens;
+    const size_t pictures = engine.created.size();
+    for (const char* name : {"stars", "dots"})
+    {
+        std::unique_ptr<engParticleEmitterRef> effect(catalogue->GetEmitter(name));
+        ASSERT_NE(effect, nullptr) << name;
+        ASSERT_TRUE(effect->Start({0, 0})) << name;
+        effect->Update(0.05f);
+        effect->Draw();
+        EXPECT_EQ(effect->GetSystemState(0).frames.size(), std::string(name) == "stars" ? 4u : 0u) << name;
+    }
+    EXPECT_EQ(engine.opens, opens) << "no effect file or frame file is read in play";
+    EXPECT_EQ(engine.created.size(), pictures) << "no picture is made in play";
+
+    EXPECT_EQ(catalogue->LoadEmitters(), 2) << "a second world's start finds them loaded";
+    EXPECT_EQ(catalogue->GetEffectCount(), 2);
 }
 
 TEST_F(ParticleEmitterTest, UpdateRunsAtMostOneStep)

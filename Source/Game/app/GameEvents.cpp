@@ -29,6 +29,7 @@
 #include "core/GlobalEvents.h"
 #include "core/Random.h"
 #include "core/XmlLoader.h"
+#include "framework/engParticleManager.h"
 #include "framework/layout/engLayout.h"
 
 #include <string>
@@ -77,6 +78,12 @@ void Game::OnWorldStarted()
     ++m_worldStartedCount;
     // What this world asked for while the store could not take it is asked for again.
     StoreAchievements::ResendPendingAchievements();
+    // The skeletons and effects that the world's creatures, buildings and spells may show are
+    // read now: the first of a kind to come in play (a spawned creature, a death's effect) then
+    // reads no file in its frame, which the player would feel as a hitch.
+    if (SpineAnimator* skeletons = SpineAnimator::InstanceIfExists())
+        skeletons->LoadSkeletons();
+    engParticleManager::Instance()->LoadEmitters();
     m_world->SetGameWorld(true);
     m_world->SetScreenSize(m_screenWidth, m_screenHeight);
     m_world->UpdateView();

@@ -61,6 +61,7 @@ int32_t Effecter::Play(const char* name, const vec2f* position, bool looping, bo
     std::unique_ptr<engParticleEmitterRef> emitter(catalogue->GetEmitter(name));
     if (!emitter)
         return -1;
+    ++m_playCount;
 
     Record record;
     record.nameHash = HashName(std::string_view(name));

@@ -103,6 +103,9 @@ public:
     // The number of slots, free ones included, and where the next search for a free slot starts.
     int32_t GetSlotCount() const { return static_cast<int32_t>(m_effects.size()); }
     int32_t GetFreeSlotCursor() const { return m_cursor; }
+    // The effects started since the registry was made: each start makes an emitter instance, so
+    // a frame counter tells by it the frames that started one.
+    uint64_t GetPlayCount() const { return m_playCount; }
     // The catalogue the effects come from; the process's own unless one is given.
     void SetCatalogue(engParticleManager* catalogue) { m_catalogue = catalogue; }
 
@@ -120,5 +123,6 @@ private:
 
     std::vector<Record> m_effects;
     int32_t m_cursor = 0;
+    uint64_t m_playCount = 0;
     engParticleManager* m_catalogue = nullptr;
 };

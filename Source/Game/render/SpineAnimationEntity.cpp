@@ -156,6 +156,9 @@ void SpineAnimationEntity::BuildEventMarks()
             twin.frame -= kAttackBeginLead;
             m_eventMarks.push_back(std::move(twin));
         }
+    // Room for every mark to fire before the next pop, taken as the skeleton loads: the first
+    // event an instance fires in play then finds the list grown.
+    m_firedEvents.reserve(m_eventMarks.size());
 }
 
 Ref<SpineAnimationEntity> SpineAnimationEntity::Clone()

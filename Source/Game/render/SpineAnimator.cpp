@@ -3,6 +3,7 @@
 
 #include "Source/Game/render/SpineAnimation.h"
 #include "Source/Game/render/SpineAnimationEntity.h"
+#include "Source/Game/render/SpineAttachmentLoader.h"
 #include "Source/Game/saves/ModDataSources.h"
 #include "core/CoreServices.h"
 #include "core/DataFileReport.h"
@@ -180,4 +181,11 @@ void SpineAnimator::UnloadImages()
 {
     for (const Ref<SpineAnimation>& resource : m_resources)
         resource->UnloadImages();
+}
+
+void SpineAnimator::LoadSkeletons()
+{
+    for (const Ref<SpineAnimation>& resource : m_resources)
+        if (resource->EnsureSkeletonData())
+            SpineAttachmentLoader::LoadPictures(*resource->GetSkeletonData());
 }

@@ -60,6 +60,11 @@ public:
     // Takes an instance off the update list, keeping the order of the others.
     void RemoveEntity(SpineAnimationEntity* entity);
     void UnloadImages();
+    // Reads now the skeleton data of every resource and loads the pictures of its skins, so that
+    // the first instance of a kind made in play (a spawned creature, a new building) reads no
+    // file in its frame. A resource whose file is missing or broken stays unloaded, as its first
+    // instance would have left it. The running game calls it as each world starts.
+    void LoadSkeletons();
 
     const std::vector<Ref<SpineAnimation>>& GetResources() const { return m_resources; }
     const std::vector<SpineAnimationEntity*>& GetEntities() const { return m_entities; }

@@ -10,6 +10,7 @@
 #include "Tarnex/libs/skeleton/Skin.h"
 #include "core/Container.h"
 #include "tests/Game/render/SpineTestSupport.h"
+#include "tests/support/AllocationProbe.h"
 
 namespace
 {
@@ -77,6 +78,22 @@ TEST_F(SpineAnimationEntityTest, EventsAreDeliveredOnePerUpdateAndFrameZeroFires
     EXPECT_EQ(fast->GetFiredEvents().size(), 1u);
     EXPECT_EQ(fast->PopEvent(), "step");
     EXPECT_EQ(fast->PopEvent(), "");
+}
+
+// The list of fired events is grown as the skeleton loads: an instance that fires its first
+// events in play (a creature made a moment ago) allocates nothing for them.
+TEST_F(SpineAnimationEntityTest, TheFirstEventsFiredInPlayAllocateNothing)
+{
+    Ref<SpineAnimationEntity> e = Instance(Figure().Get());
+    ASSERT_TRUE(e->SetAnimationByName(String("idle"), true));
+    e->Update(0.1f, true);
+    ASSERT_TRUE(e->SetAnimationByName(String("walk"), true));
+    testsupport::allocprobe::Arm();
+    e->Update(0.6f, true);
+    const int allocations = testsupport::allocprobe::Disarm();
+    EXPECT_EQ(e->GetCurrentEvent(), "step");
+    EXPECT_EQ(e->GetFiredEvents().size(), 1u) << "both steps fired, the first delivered";
+    EXPECT_EQ(allocations, 0);
 }
 
 TEST_F(SpineAnimationEntityTest, EventMarksFromTheEntryAndTheTimelinesWithAttackBeginTwins)

@@ -1,9 +1,13 @@
 // The skeletal animation catalogue: its entries, look-ups, instances made by name or by path, the
 // equipment skin table and the per-frame update of the registered instances.
+#include "Tarnex/portable/Portable.h"
 #include "core/Container.h"
 #include "tests/Game/render/SpineTestSupport.h"
 #include "tests/support/CoreLogCapture.h"
 #include "tests/support/TextForms.h"
+
+#include <algorithm>
+#include <string>
 
 namespace
 {
@@ -191,5 +195,41 @@ TEST_F(SpineAnimatorTest, TheUpdateAdvancesRegisteredInstancesAndSurvivesTheirDe
     EXPECT_FLOAT_EQ(alone->GetTime(), 0.0f) << "not registered: its owner updates it";
     catalogue->Update(0.1f);
     EXPECT_FLOAT_EQ(c->GetTime(), 0.1f);
+}
+
+// A world's start reads every skeleton of the catalogue and its pictures: the first instance of a
+// kind made afterwards, in play, opens no file and makes no picture.
+TEST_F(SpineAnimatorTest, LoadSkeletonsReadsEveryEntryAheadOfItsFirstInstance)
+{
+    dir.Write("spine/broken/broken.json", "{\"bones\": [");
+    Catalogue(R"(<figure path="spine/figure" json="figure.json"/><ghost path="spine/none" json="none.json"/>
+        <broken path="spine/broken" json="broken.json"/>)");
+    SpineAnimator* catalogue = SpineAnimator::Instance();
+    SpineAnimation* figure = catalogue->FindResource(HashString("figure"));
+    SpineAnimation* broken = catalogue->FindResource(HashString("broken"));
+    ASSERT_TRUE(figure && broken);
+    ASSERT_FALSE(figure->IsLoaded()) << "the catalogue alone reads no skeleton";
+
+    catalogue->LoadSkeletons();
+    EXPECT_TRUE(figure->IsLoaded());
+    EXPECT_FALSE(broken->Exists()) << "a broken file is marked missing, as its first instance would have marked it";
+    for (const char* picture : {"body", "arm", "cloak"})
+        EXPECT_NE(std::find(engine.created.begin(), engine.created.end(), u"spine/figure/" + Utf8ToWideString(picture)),
+                  engine.created.end())
+            << picture;
+
+    const int opens = engine.opens;
+    const size_t pictures = engine.created.size();
+    for (const char* name : {"figure", "ghost", "broken"})
+    {
+        Ref<SpineAnimationEntity> instance = catalogue->CreateEntity(HashString(name), 1);
+        ASSERT_TRUE(instance) << name;
+        EXPECT_EQ(instance->EnsureLoaded(), std::string(name) == "figure") << name;
+    }
+    EXPECT_EQ(engine.opens, opens) << "no skeleton file is read in play";
+    EXPECT_EQ(engine.created.size(), pictures) << "no picture is made in play";
+
+    catalogue->LoadSkeletons();
+    EXPECT_EQ(engine.opens, opens) << "a second world's start finds them read";
 }
 } // namespace
