@@ -435,8 +435,9 @@ void engLayout::Enqueue(engRequest& staged)
         m_requests.swap(grown);
         m_requestHead = 0;
     }
-    // The slot takes the event and hands its old storage to the staged request.
-    swap(QueuedAt(m_requestCount), staged);
+    // Copied, not moved: each slot keeps its own storage, which then grows only to what the
+    // events that land in it need.
+    QueuedAt(m_requestCount) = staged;
     ++m_requestCount;
     if (engLayoutObject* sender = QueuedAt(m_requestCount - 1).sender)
         ++m_queuedBySender[sender];
@@ -446,10 +447,11 @@ bool engLayout::PopRequest(engRequest& out)
 {
     if (m_requestCount == 0)
         return false;
-    engRequest& front = QueuedAt(0);
-    swap(out, front);
-    m_requestHead = (m_requestHead + 1) % m_requests.size();
-    --m_requestCount;
+    // Copied into out, whose storage is reused as the slot keeps its own.
+    out = QueuedAt(0);
+    // An emptied queue starts again at the first slot: events then land in the few slots that a
+    // frame's events use, however far a burst (a document's init events) once grew the ring.
+    m_requestHead = --m_requestCount == 0 ? 0 : (m_requestHead + 1) % m_requests.size();
     Dequeued(out);
     return true;
 }
@@ -462,7 +464,8 @@ void engLayout::RemoveRequest(int index)
     // The later events close up; the removed one's slot becomes the free one after them.
     for (size_t i = static_cast<size_t>(index); i + 1 < m_requestCount; ++i)
         swap(QueuedAt(i), QueuedAt(i + 1));
-    --m_requestCount;
+    if (--m_requestCount == 0)
+        m_requestHead = 0;
 }
 
 void engLayout::Dequeued(const engRequest& request)

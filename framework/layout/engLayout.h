@@ -92,9 +92,8 @@ public:
     // allocates nothing once the queue has grown to its depth.
     virtual void PushRequest(engLayoutObject* sender, int32_t id, std::string_view var, const engRequestParam& value);
     virtual void PushRequest(const engRequest& request);
-    // Moves the oldest event into out; false when the queue is empty. The slot keeps the storage
-    // out held before, so a caller that pops into the same request again and again allocates
-    // nothing.
+    // Copies the oldest event into out and takes it off the queue; false when the queue is empty.
+    // A caller that pops into the same request again and again reuses its storage.
     virtual bool PopRequest(engRequest& out);
     virtual int GetRequestCount() const { return static_cast<int>(m_requestCount); }
     virtual void ClearRequests() { ClearQueue(); }
@@ -166,7 +165,7 @@ private:
     }
     // The request a push fills before the listener sees it.
     engRequest& Staged();
-    // Queues the staged event unless the listener drops it; the staged request keeps storage.
+    // Queues a copy of the staged event unless the listener drops it.
     void Enqueue(engRequest& staged);
     // The sender of a request leaving the queue has one fewer queued.
     void Dequeued(const engRequest& request);
