@@ -173,8 +173,8 @@ void engLayout::ForgetAll()
         animation->Unbind();
         Discard(std::move(animation));
     }
-    for (engRequest& request : m_requests)
-        request.sender = nullptr;
+    for (size_t i = 0; i < m_requestCount; ++i)
+        QueuedAt(i).sender = nullptr;
     m_queuedBySender.clear();
 }
 
@@ -199,10 +199,11 @@ void engLayout::ForgetObject(engLayoutObject* object, bool alive)
     }
     if (auto queued = m_queuedBySender.find(object); queued != m_queuedBySender.end())
     {
+        const bool waiting = queued->second > 0;
         m_queuedBySender.erase(queued);
-        for (engRequest& request : m_requests)
-            if (request.sender == object)
-                request.sender = nullptr;
+        for (size_t i = 0; waiting && i < m_requestCount; ++i)
+            if (QueuedAt(i).sender == object)
+                QueuedAt(i).sender = nullptr;
     }
     if (object->m_indexed > 0)
     {
@@ -391,24 +392,66 @@ bool engLayout::SetFocus(engLayoutObject* object)
 
 void engLayout::PushRequest(engLayoutObject* sender, int32_t id, std::string_view var, const engRequestParam& value)
 {
-    PushRequest(engRequest(sender, id, var, value));
+    // Written into a staged request whose storage the value reuses; the name as a request's own
+    // constructor takes it (up to a NUL).
+    engRequest& staged = Staged();
+    staged.id = id;
+    staged.sender = sender;
+    staged.name.MutableText().assign(var.substr(0, var.find('\0')));
+    staged.name.Rehash();
+    staged.value = value;
+    Enqueue(staged);
 }
 
 void engLayout::PushRequest(const engRequest& request)
 {
-    if (m_listener && !m_listener->OnRequest(request))
+    engRequest& staged = Staged();
+    staged = request;
+    Enqueue(staged);
+}
+
+engRequest& engLayout::Staged()
+{
+    // One staged request per depth of pushes that the listener's own pushes nest.
+    if (m_pushDepth == m_staged.size())
+        m_staged.push_back(std::make_unique<engRequest>());
+    return *m_staged[m_pushDepth];
+}
+
+void engLayout::Enqueue(engRequest& staged)
+{
+    // The listener sees the event before it is queued, as the events it queues itself go first.
+    ++m_pushDepth;
+    const bool kept = !m_listener || m_listener->OnRequest(staged);
+    --m_pushDepth;
+    if (!kept)
         return;
-    m_requests.push_back(request);
-    if (request.sender)
-        ++m_queuedBySender[request.sender];
+    if (m_requestCount == m_requests.size())
+    {
+        // Full: the events move, in order, into a ring twice the size.
+        std::vector<engRequest> grown(std::max<size_t>(8, m_requests.size() * 2));
+        for (size_t i = 0; i < m_requestCount; ++i)
+            swap(grown[i], QueuedAt(i));
+        m_requests.swap(grown);
+        m_requestHead = 0;
+    }
+    // Copied, not moved: each slot keeps its own storage, which then grows only to what the
+    // events that land in it need.
+    QueuedAt(m_requestCount) = staged;
+    ++m_requestCount;
+    if (engLayoutObject* sender = QueuedAt(m_requestCount - 1).sender)
+        ++m_queuedBySender[sender];
 }
 
 bool engLayout::PopRequest(engRequest& out)
 {
-    if (m_requests.empty())
+    if (m_requestCount == 0)
         return false;
-    out = std::move(m_requests.front());
-    m_requests.pop_front();
+    // Copied into out, whose storage is reused as the slot keeps its own.
+    out = QueuedAt(0);
+    // An emptied queue starts again at the first slot: events then land in the few slots that a
+    // frame's events use, however far a burst (a document's init events) once grew the ring.
+    m_requestHead = --m_requestCount == 0 ? 0 : (m_requestHead + 1) % m_requests.size();
     Dequeued(out);
     return true;
 }
@@ -417,8 +460,12 @@ void engLayout::RemoveRequest(int index)
 {
     if (index < 0 || index >= GetRequestCount())
         return;
-    Dequeued(m_requests[static_cast<size_t>(index)]);
-    m_requests.erase(m_requests.begin() + index);
+    Dequeued(QueuedAt(static_cast<size_t>(index)));
+    // The later events close up; the removed one's slot becomes the free one after them.
+    for (size_t i = static_cast<size_t>(index); i + 1 < m_requestCount; ++i)
+        swap(QueuedAt(i), QueuedAt(i + 1));
+    if (--m_requestCount == 0)
+        m_requestHead = 0;
 }
 
 void engLayout::Dequeued(const engRequest& request)
@@ -426,21 +473,23 @@ void engLayout::Dequeued(const engRequest& request)
     if (!request.sender)
         return;
     auto it = m_queuedBySender.find(request.sender);
-    if (it != m_queuedBySender.end() && --it->second == 0)
-        m_queuedBySender.erase(it);
+    if (it != m_queuedBySender.end() && it->second > 0)
+        --it->second;
 }
 
 void engLayout::ClearQueue()
 {
-    m_requests.clear();
-    m_queuedBySender.clear();
+    m_requestHead = 0;
+    m_requestCount = 0;
+    for (auto& [sender, count] : m_queuedBySender)
+        count = 0;
 }
 
 const engRequest* engLayout::GetRequest(int index) const
 {
     if (index < 0 || index >= GetRequestCount())
         return nullptr;
-    return &m_requests[static_cast<size_t>(index)];
+    return &QueuedAt(static_cast<size_t>(index));
 }
 
 bool engLayout::AddAnimation(std::string_view animationName, bool reverse, std::string_view var)
@@ -509,7 +558,8 @@ bool engLayout::AddAnimation(const engLayoutAnimation& animation, bool reverse, 
     // Starting applies the tracks, whose events may reach code that ends this animation at once.
     if (Guarded(copy, [&] { copy->Start(object, reverse); }))
         return true;
-    object->Notify(kRequestEvent, engRequestParam::FromTextC("animstart"));
+    static const engRequestParam s_started = engRequestParam::FromTextC("animstart");
+    object->Notify(kRequestEvent, s_started);
     return true;
 }
 
@@ -560,7 +610,8 @@ void engLayout::EndAnimation(std::unique_ptr<engLayoutAnimation> animation)
     if (target)
     {
         target->HandleInput(kMove, engInput::Instance()->GetCursorPosition());
-        target->Notify(kRequestEvent, engRequestParam::FromTextC("animend"));
+        static const engRequestParam s_ended = engRequestParam::FromTextC("animend");
+        target->Notify(kRequestEvent, s_ended);
     }
     Discard(std::move(animation));
 }

@@ -9,7 +9,6 @@
 #include "framework/layout/engRequest.h"
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -88,12 +87,15 @@ public:
     virtual bool SetFocus(engLayoutObject* object);
     virtual engLayoutObject* GetFocus() const { return m_focus; }
 
-    // The event queue, oldest first.
+    // The event queue, oldest first. Its slots keep the storage of the events that passed through
+    // them, so that a steady stream of events (a text's size, an animation's start and end)
+    // allocates nothing once the queue has grown to its depth.
     virtual void PushRequest(engLayoutObject* sender, int32_t id, std::string_view var, const engRequestParam& value);
     virtual void PushRequest(const engRequest& request);
-    // Moves the oldest event into out; false when the queue is empty.
+    // Copies the oldest event into out and takes it off the queue; false when the queue is empty.
+    // A caller that pops into the same request again and again reuses its storage.
     virtual bool PopRequest(engRequest& out);
-    virtual int GetRequestCount() const { return static_cast<int>(m_requests.size()); }
+    virtual int GetRequestCount() const { return static_cast<int>(m_requestCount); }
     virtual void ClearRequests() { ClearQueue(); }
     virtual void RemoveRequest(int index);
     // Null past the end.
@@ -155,6 +157,16 @@ private:
     void ClearIndex();
     // Empties the request queue and its counts of senders.
     void ClearQueue();
+    // The queued event at the position, oldest first.
+    engRequest& QueuedAt(size_t position) { return m_requests[(m_requestHead + position) % m_requests.size()]; }
+    const engRequest& QueuedAt(size_t position) const
+    {
+        return m_requests[(m_requestHead + position) % m_requests.size()];
+    }
+    // The request a push fills before the listener sees it.
+    engRequest& Staged();
+    // Queues a copy of the staged event unless the listener drops it.
+    void Enqueue(engRequest& staged);
     // The sender of a request leaving the queue has one fewer queued.
     void Dequeued(const engRequest& request);
     void IndexTree(engLayoutObject* object);
@@ -174,9 +186,16 @@ private:
     template <class F>
     bool Guarded(engLayoutAnimation* animation, F&& run);
 
-    std::deque<engRequest> m_requests;
+    // A ring of slots: m_requestCount events from m_requestHead on, the other slots free.
+    std::vector<engRequest> m_requests;
+    size_t m_requestHead = 0;
+    size_t m_requestCount = 0;
+    // The staged requests of pushes under way, by depth, each kept for the next push.
+    std::vector<std::unique_ptr<engRequest>> m_staged;
+    size_t m_pushDepth = 0;
     // How many queued requests each sender has, so that forgetting an object that sent none
-    // (most of a list's rows) does not walk the queue.
+    // (most of a list's rows) does not walk the queue. A sender keeps its entry at 0 until it
+    // leaves the document, so that one sending again and again allocates no entry.
     std::unordered_map<const engLayoutObject*, uint32_t> m_queuedBySender;
     std::unique_ptr<Listener> m_listener;
     // Hash of a var to the object bearing it.

@@ -251,7 +251,8 @@ void engLayoutAnimation::Value::Apply(float time)
         if (m_begin[0] < 1)
         {
             m_begin[0] = 2;
-            m_object->Notify(engLayoutObject::kRequestEvent, engRequestParam::FromTextC("animevent"));
+            static const engRequestParam s_event = engRequestParam::FromTextC("animevent");
+            m_object->Notify(engLayoutObject::kRequestEvent, s_event);
         }
         break;
     default: break;

@@ -564,7 +564,12 @@ void engLayoutText::ApplyExpand()
     switch (m_expand)
     {
     case kExpandNotify:
-        Notify(kSizeEvent, engRequestParam::FromArray({engRequestParam(m_textWidth), engRequestParam(m_textHeight)}));
+        // The size list is filled in place, so that a text changed again and again (a rising
+        // number) allocates nothing for its size event.
+        m_sizeValue.ResizeList(2);
+        m_sizeValue.GetChildToSet(0).SetFloat(m_textWidth);
+        m_sizeValue.GetChildToSet(1).SetFloat(m_textHeight);
+        Notify(kSizeEvent, m_sizeValue);
         break;
     case kExpandWidth: SetSize(m_textWidth, kTextMinimumBox); break;
     case kExpandHeight: SetSize(kTextMinimumBox, m_textHeight); break;
@@ -728,6 +733,22 @@ void engLayoutText::OnCustomRequest(const engRequest& request)
     if (request.id < kRequestCustom)
         return;
     const int32_t n = request.id - kRequestCustom + 1;
+    // A text value is taken as it stands and an integer written into a kept buffer, so that a
+    // number shown again and again allocates nothing; other kinds go through their conversion.
+    if (request.value.GetKind() == engRequestParam::kText)
+    {
+        SetArgument(n, request.value.GetText());
+        return;
+    }
+    if (request.value.GetKind() == engRequestParam::kInt)
+    {
+        char16_t digits[24];
+        // The placeholder form's "%" stays out.
+        const size_t first = TextWriteDecimal(request.value.GetInt(), digits) + 1;
+        m_requestText.assign(digits + first, sizeof digits / sizeof digits[0] - first);
+        SetArgument(n, m_requestText);
+        return;
+    }
     std::u16string text;
     if (request.value.ToWString(text))
         SetArgument(n, text);

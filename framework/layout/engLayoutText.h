@@ -7,6 +7,7 @@
 
 #include "framework/engFontManager.h"
 #include "framework/layout/engLayoutObject.h"
+#include "framework/layout/engRequestParam.h"
 
 #include <cstdint>
 #include <map>
@@ -165,6 +166,9 @@ protected:
     int32_t m_glyphCount = 0;
 
 private:
+    // The value of the size event and the text of an integer request, kept between requests.
+    engRequestParam m_sizeValue;
+    std::u16string m_requestText;
     // Working buffers of Rebuild and AddRun, kept between calls.
     std::u16string m_work;
     std::u16string m_piece;

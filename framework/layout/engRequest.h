@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 class engLayoutObject;
 
@@ -28,3 +29,23 @@ public:
     HashString name;
     engRequestParam value;
 };
+
+// Exchanges two requests with their storage, allocating nothing: a name whose hash is its text's
+// swaps its text and hashes it again; a name known only by its hash is copied whole.
+inline void swap(engRequest& a, engRequest& b)
+{
+    std::swap(a.id, b.id);
+    std::swap(a.sender, b.sender);
+    std::swap(a.value, b.value);
+    const auto hashedText = [](const HashString& name) {
+        return name.Hash() == HashName(std::string_view(name.Text().c_str()));
+    };
+    if (hashedText(a.name) && hashedText(b.name))
+    {
+        a.name.MutableText().swap(b.name.MutableText());
+        a.name.Rehash();
+        b.name.Rehash();
+    }
+    else
+        std::swap(a.name, b.name);
+}

@@ -54,6 +54,19 @@ Dialog::Dialog(const String& layoutName, bool animate, bool cached)
     {
         m_layout = std::make_shared<engLayout>(name);
     }
+    Register();
+}
+
+Dialog::Dialog(const String& layoutName, bool animate, FromTemplate)
+    : m_layoutName(layoutName),
+      m_layout(DialogManager::Instance()->CopyLayout(std::string(layoutName.c_str()))),
+      m_animate(animate)
+{
+    Register();
+}
+
+void Dialog::Register()
+{
     DialogManager::Instance()->Register(this);
     AddGlobalEventListener(HashString("CloseAllDialogs"),
                            GlobalEventListener{new Container<Dialog, void()>(this, &Dialog::Close), this});
@@ -189,7 +202,10 @@ uint32_t Dialog::Update(float dt)
         control->Update(dt);
     for (const auto& behaviour : m_behaviours)
         behaviour->Update(dt);
+    // The events are popped into the storage the last update kept, so that a steady stream of
+    // them allocates nothing; a nested update of the same dialog simply starts without it.
     engRequest request;
+    swap(request, m_popped);
     while (m_layout->PopRequest(request))
     {
         for (const auto& control : m_controls)
@@ -208,8 +224,12 @@ uint32_t Dialog::Update(float dt)
                 Close();
         }
         if (result != 0)
+        {
+            swap(request, m_popped);
             return Answer(result);
+        }
     }
+    swap(request, m_popped);
     // A child's update may close or add panels: walk by index over the panels present now.
     const size_t count = m_children.size();
     for (size_t i = 0; i < count && i < m_children.size(); ++i)

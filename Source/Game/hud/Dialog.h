@@ -10,6 +10,7 @@
 #include "core/HashString.h"
 #include "core/ReferenceCount.h"
 #include "core/Vec2.h"
+#include "framework/layout/engRequest.h"
 
 #include <cstdint>
 #include <functional>
@@ -73,6 +74,12 @@ public:
     // of layouts shared by name. A layout that cannot be loaded leaves the dialog with an empty
     // one that is never drawn.
     explicit Dialog(const String& layoutName, bool animate = false, bool cached = false);
+    // A dialog of its own on a copy of the named layout's template (DialogManager::CopyLayout):
+    // a window opened again and again reads its file once.
+    struct FromTemplate
+    {
+    };
+    Dialog(const String& layoutName, bool animate, FromTemplate);
     ~Dialog() override;
     Dialog(const Dialog&) = delete;
     Dialog& operator=(const Dialog&) = delete;
@@ -218,6 +225,8 @@ protected:
     void ClearClosed() { m_closed = false; }
 
 private:
+    // What every constructor does once the layout is there.
+    void Register();
     // OnResult, then the listener.
     uint32_t Answer(uint32_t result);
 
@@ -243,4 +252,6 @@ private:
     std::vector<std::unique_ptr<IUIElement>> m_controls;
     std::vector<Ref<Dialog>> m_children;
     std::vector<std::unique_ptr<IDialogBehaviour>> m_behaviours;
+    // The storage of the events the last update popped, for the next update to pop into.
+    engRequest m_popped;
 };

@@ -199,12 +199,15 @@ void DialogManager::RealignAll()
 
 void DialogManager::RefreshAll()
 {
+    // The templates hold the texts of the language they were read in.
+    DropLayoutTemplates();
     for (size_t i = 0; i < m_dialogs.size(); ++i)
         m_dialogs[i]->RefreshLayout();
 }
 
 void DialogManager::ReloadLayouts()
 {
+    DropLayoutTemplates();
     const auto reload = [](engLayout* layout) {
         if (!layout)
             return;
@@ -237,3 +240,23 @@ std::shared_ptr<engLayout>& DialogManager::GetCachedLayout(std::string_view name
 {
     return m_layoutCache[HashString(std::string(name))];
 }
+
+std::shared_ptr<engLayout> DialogManager::CopyLayout(const std::string& name)
+{
+    std::shared_ptr<engLayout>& slot = m_layoutTemplates[HashString(name)];
+    if (!slot || !slot->IsLoaded())
+    {
+        auto read = std::make_shared<engLayout>(name);
+        // A layout that did not load is the caller's own, as a layout read for it would be.
+        if (!read->IsLoaded())
+        {
+            slot.reset();
+            return read;
+        }
+        slot = std::move(read);
+    }
+    // The template itself is never shown, moved or filled: each copy starts from the file's state.
+    return std::shared_ptr<engLayout>(static_cast<engLayout*>(slot->Clone()));
+}
+
+void DialogManager::DropLayoutTemplates() { m_layoutTemplates.Clear(); }

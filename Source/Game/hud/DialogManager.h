@@ -68,6 +68,12 @@ public:
     // missing. The manager holds the layouts put there until it goes; a dialog that outlives it
     // keeps its own layout alive.
     std::shared_ptr<engLayout>& GetCachedLayout(std::string_view name);
+    // A layout of its own, as the file of the name reads: a copy of a template read once and
+    // kept by name (names differing only in case share it) until the texts or layouts are loaded
+    // again. A file that does not load keeps no template: each call tries it again.
+    std::shared_ptr<engLayout> CopyLayout(const std::string& name);
+    // Forgets the templates, so that the next copies read their files again.
+    void DropLayoutTemplates();
 
     bool IsDragging() const { return m_dragging; }
     bool IsPressed() const { return m_pressed; }
@@ -88,5 +94,6 @@ private:
     bool m_dragging = false;
     DragData m_drag;
     NameIndexedArray<std::shared_ptr<engLayout>> m_layoutCache;
+    NameIndexedArray<std::shared_ptr<engLayout>> m_layoutTemplates;
     int m_realignCount = 0;
 };

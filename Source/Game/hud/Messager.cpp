@@ -32,9 +32,20 @@ size_t NextCharacter(std::string_view text, size_t pos)
     return pos;
 }
 
+// Room for twice the lines kept, made with the list: a burst of lines over the limit (which goes
+// one a frame) grows neither list in the middle of play.
+constexpr size_t kLinesRoom = Messager::kMaxLines * 2;
+
+std::vector<Messager::MessageLine> ReservedLines()
+{
+    std::vector<Messager::MessageLine> lines;
+    lines.reserve(kLinesRoom);
+    return lines;
+}
+
 std::vector<Messager::MessageLine>& Lines()
 {
-    static std::vector<Messager::MessageLine> s_lines;
+    static std::vector<Messager::MessageLine> s_lines = ReservedLines();
     return s_lines;
 }
 
@@ -42,7 +53,7 @@ std::vector<Messager::MessageLine>& Lines()
 // a steady stream of messages allocates nothing once the lists have grown.
 std::vector<Messager::MessageLine>& SpareLines()
 {
-    static std::vector<Messager::MessageLine> s_spare;
+    static std::vector<Messager::MessageLine> s_spare = ReservedLines();
     return s_spare;
 }
 

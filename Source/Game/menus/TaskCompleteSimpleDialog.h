@@ -9,7 +9,11 @@
 class TaskCompleteSimpleDialog : public Dialog
 {
 public:
-    TaskCompleteSimpleDialog(QuestInstance* task, const String& layout) : Dialog(layout, true, false), m_task(task) {}
+    // The window opens again with every task: its layout is a copy of the template read once.
+    TaskCompleteSimpleDialog(QuestInstance* task, const String& layout)
+        : Dialog(layout, true, Dialog::FromTemplate{}), m_task(task)
+    {
+    }
 
     QuestInstance* GetTask() const { return m_task.Get(); }
     // The title into "name", the base's show, the task's shown mark.

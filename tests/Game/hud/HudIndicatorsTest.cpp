@@ -32,6 +32,7 @@
 #include "framework/layout/engLayoutText.h"
 #include "framework/layout/engRequest.h"
 #include "tests/Game/world/WorldTestSupport.h"
+#include "tests/support/AllocationProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -209,6 +210,29 @@ TEST_F(HudIndicatorsTest, GainSizesPickTheirTextAndABigGainBursts)
     hud->GetLayout()->Update(1.1f);
     EXPECT_FLOAT_EQ(Element("big_exp")->GetPosition().y, 50.0f);
     EXPECT_FLOAT_EQ(Element("big_exp")->GetAlpha(), 0.0f);
+}
+
+TEST_F(HudIndicatorsTest, RisingGainsAllocateNothingOnceAFewHaveRisen)
+{
+    // Each gain fills its number, starts the rise and, a second later, ends it: the number's size
+    // and the rise's start and end reach the window as events it takes in its update.
+    const auto rise = [&](int32_t gain) {
+        hud->ShowExperienceGain(gain, FastPanelDialog::ExperienceGainSize(gain));
+        for (int frame = 0; frame < 3; ++frame)
+            hud->Dialog::Update(0.6f);
+    };
+    for (int i = 0; i < 12; ++i)
+        rise(i % 2 == 0 ? 299 : 9);
+    EXPECT_EQ(hud->GetLayout()->GetRequestCount(), 0) << "the window took every event";
+    testsupport::allocprobe::Arm();
+    for (int32_t gain : {12, 7, 250, 1, 99, 3, 150, 8})
+        rise(gain);
+    EXPECT_EQ(testsupport::allocprobe::Disarm(), 0);
+    auto* number = dynamic_cast<engLayoutText*>(Element("small_exp")->GetChild(0));
+    ASSERT_NE(number, nullptr);
+    EXPECT_EQ(Narrow(number->GetArgument(1)), "8");
+    EXPECT_FALSE(Animated("small_exp")) << "the last rise has ended";
+    EXPECT_FLOAT_EQ(Element("small_exp")->GetPosition().y, 50.0f);
 }
 
 TEST_F(HudIndicatorsTest, TheExperienceBarFillsAndHintsUpToTheTopLevel)

@@ -192,6 +192,20 @@ TEST_F(MessagerLinesTest, ASteadyStreamOfLinesAllocatesNothingOnceTheListsHaveGr
     EXPECT_TRUE(line.rows.empty());
 }
 
+TEST_F(MessagerLinesTest, ABurstOfLinesGoesWithoutGrowingTheLists)
+{
+    // Nearly twice the lines kept arrive at once, and all go together: their storage is kept for
+    // later lines in room the lists had from the start.
+    const size_t burst = 2 * Messager::kMaxLines - 1;
+    for (size_t i = 0; i < burst; ++i)
+        Messager::AddMessage(String(("burst line " + std::to_string(i)).c_str()), -1);
+    ASSERT_EQ(Lines().size(), burst);
+    testsupport::allocprobe::Arm();
+    Messager::Instance()->Update(Messager::kLineLife + 1.0f);
+    EXPECT_EQ(testsupport::allocprobe::Disarm(), 0);
+    EXPECT_TRUE(Lines().empty());
+}
+
 TEST_F(MessagerLinesTest, ColoursCompareTheWholeCategory)
 {
     const struct

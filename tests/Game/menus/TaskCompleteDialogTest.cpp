@@ -1,6 +1,7 @@
 // The quest-complete window on the layout "mess_task": the task's texts, the award's experience
 // and first two counts, the buttons of its display variant, and the award paid when it is hidden.
 #include "Source/Game/menus/TaskCompleteDialog.h"
+#include "Source/Game/hud/DialogManager.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "core/HashString.h"
 #include "framework/engXml.h"
@@ -9,8 +10,31 @@
 #include "framework/layout/engLayoutText.h"
 #include "framework/layout/engRequest.h"
 #include "tests/Game/world/WorldTestSupport.h"
+#include "tests/support/AllocationProbe.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+#include <string>
+
+// The program's allocations go through the shared probe.
+void* operator new(std::size_t size)
+{
+    testsupport::allocprobe::Note();
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    testsupport::allocprobe::Note();
+    return std::malloc(size ? size : 1);
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace
 {
@@ -19,6 +43,8 @@ class TaskCompleteDialogTest : public worldtest::WorldDataTest
 protected:
     void SetUp() override
     {
+        // The window's layout template belongs to the folder of each test.
+        DialogManager::Instance()->DropLayoutTemplates();
         WorldDataTest::SetUp();
         Resources(R"(<resource name="coal"/><resource name="wood"/><resource name="stone"/>)");
         LoadResourcesAndBlocks();
@@ -55,7 +81,19 @@ protected:
         auto* text = dynamic_cast<engLayoutText*>(Object(dialog, name));
         return text ? text->GetText() : u"?";
     }
+    void TearDown() override
+    {
+        DialogManager::Instance()->DropLayoutTemplates();
+        WorldDataTest::TearDown();
+    }
     int32_t Stock(const char* name) const { return VoduvResource::Get(ResourceIndex(name))->GetStockCount(); }
+    static std::string TaskWindowFileForm(const engLayout& layout)
+    {
+        engXml document;
+        engXmlNode root = document.AddDeclaration("root");
+        layout.SaveXml(root);
+        return document.ToString();
+    }
 };
 
 TEST_F(TaskCompleteDialogTest, ShowingFillsTheTextsAndTheFirstTwoAwardsAndHidingPaysThemAll)
@@ -147,6 +185,42 @@ TEST_F(TaskCompleteDialogTest, TheDisplayVariantChoosesTheButtonsAndTheTreeButto
     request.value = engRequestParam(std::u16string(u"unclick"));
     request.sender = Object(dialog, "close");
     EXPECT_EQ(dialog.OnRequest(request), 0u) << "the close button goes by the base rules";
+}
+TEST_F(TaskCompleteDialogTest, ALaterWindowCopiesTheLayoutTheFirstReadAndReadsNoFile)
+{
+    Ref<QuestInstance> firstTask = Task(R"(<awards exp="30" resources="coal-3, wood-5"/>)");
+    Ref<QuestInstance> laterTask = Task(R"(<awards exp="7" resources="stone-2"/>)");
+    testsupport::allocprobe::Arm();
+    auto read = std::make_unique<engLayout>("mess_task");
+    const int reading = testsupport::allocprobe::Disarm();
+    const std::string asRead = TaskWindowFileForm(*read);
+    read.reset();
+    {
+        TaskCompleteDialog first(firstTask.Get());
+        first.SetShown(true);
+        ASSERT_EQ(Text(first, "exp"), u"30");
+        first.SetShown(false);
+    }
+
+    // The file is gone: the later window has the layout all the same, as the file read before
+    // the first window filled its own.
+    std::filesystem::remove(dir / "Layouts/mess_task.xml");
+    testsupport::allocprobe::Arm();
+    TaskCompleteDialog later(laterTask.Get());
+    const int copying = testsupport::allocprobe::Disarm();
+    EXPECT_EQ(TaskWindowFileForm(*later.GetLayout()), asRead);
+    EXPECT_LT(copying, reading) << "the window with its copy costs less than a reading alone";
+    later.SetShown(true);
+    EXPECT_EQ(Text(later, "name"), u"Into the rock");
+    EXPECT_EQ(Text(later, "exp"), u"7");
+    EXPECT_TRUE(Object(later, "a1")->IsVisible());
+    EXPECT_FALSE(Object(later, "a2")->IsVisible());
+    EXPECT_EQ(dynamic_cast<engLayoutText*>(Object(later, "a1")->FindByName("c"))->GetText(), u"2");
+
+    // Texts loaded again (a change of language): the next window reads the file, which is gone.
+    DialogManager::Instance()->RefreshAll();
+    TaskCompleteDialog afterLanguage(laterTask.Get());
+    EXPECT_EQ(Object(afterLanguage, "awards"), nullptr);
 }
 } // namespace
 

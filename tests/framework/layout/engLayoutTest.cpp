@@ -6,6 +6,7 @@
 #include "framework/layout/engLayoutAnimationRegistry.h"
 #include "framework/layout/engLayoutFactoryManager.h"
 #include "tests/framework/layout/LayoutTestSupport.h"
+#include "tests/support/AllocationProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -537,4 +538,90 @@ TEST_F(LayoutFixture, AListenerMayEndAnimationsFromTheirOwnEvents)
         layout.Update(0.1f);
         EXPECT_FALSE(layout.HasAnimations()) << release;
     }
+}
+
+TEST_F(LayoutFixture, TheQueueKeepsItsOrderAsItWrapsGrowsAndClosesUp)
+{
+    WriteLayout("ring", R"(<root><obj class="probe" name="a" var="a"/></root>)");
+    engLayout layout("ring");
+    Drain(layout);
+    engLayoutObject* a = layout.FindObject("a");
+    ASSERT_NE(a, nullptr);
+    const auto push = [&](int n) { a->Notify(1, P::FromText("event " + std::to_string(n))); };
+    const auto expected = [](std::vector<int> numbers) {
+        std::vector<std::string> out;
+        for (int n : numbers)
+            out.push_back(Event("a", ("event " + std::to_string(n)).c_str()));
+        return out;
+    };
+
+    // Taken from the front while more come in, the events wrap around the slots; then more than
+    // the slots hold arrive, and one in the middle is removed.
+    for (int n = 0; n < 6; ++n)
+        push(n);
+    engRequest taken;
+    for (int n = 0; n < 4; ++n)
+        ASSERT_TRUE(layout.PopRequest(taken));
+    for (int n = 6; n < 20; ++n)
+        push(n);
+    ASSERT_EQ(layout.GetRequestCount(), 16);
+    layout.RemoveRequest(3);
+    EXPECT_EQ(Drain(layout), expected({4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19}));
+    EXPECT_EQ(layout.GetRequestCount(), 0);
+    EXPECT_FALSE(layout.PopRequest(taken));
+}
+
+TEST_F(LayoutFixture, EventsTheListenerQueuesWhileItLooksAtOneGoBeforeIt)
+{
+    class Echo : public engLayout::Listener
+    {
+    public:
+        bool OnRequest(const engRequest& request) override
+        {
+            std::string text;
+            request.value.ToString(text);
+            if (text == "outer" && request.sender)
+                request.sender->Notify(1, P::FromTextC("inner"));
+            return true;
+        }
+    };
+    WriteLayout("echo", R"(<root><obj class="probe" name="a" var="a"/></root>)");
+    engLayout layout("echo");
+    Drain(layout);
+    layout.SetListener(new Echo());
+    layout.FindObject("a")->Notify(1, P::FromTextC("outer"));
+    EXPECT_EQ(Drain(layout), (std::vector<std::string>{Event("a", "inner"), Event("a", "outer")}));
+}
+
+TEST_F(LayoutFixture, ASteadyStreamOfEventsAllocatesNothingOnceTheQueueHasGrown)
+{
+    WriteLayout("stream", R"(<root><obj class="probe" name="a" var="a_long_var_name_of_the_sender"/></root>)");
+    engLayout layout("stream");
+    Drain(layout);
+    engLayoutObject* a = layout.FindObject("a_long_var_name_of_the_sender");
+    ASSERT_NE(a, nullptr);
+    const P text = P::FromText("a text longer than any short-string buffer");
+    const P list = P::FromArray({P(12.5f), P(40.0f)});
+    engRequest popped;
+    int heard = 0;
+    const auto frame = [&] {
+        a->Notify(1, text);
+        a->Notify(10, list);
+        layout.PushRequest(a, 9, "another_long_var_name", text);
+        while (layout.PopRequest(popped))
+            ++heard;
+    };
+    // The storage of the events goes round the slots: a few frames give every slot its fill.
+    for (int i = 0; i < 20; ++i)
+        frame();
+    testsupport::allocprobe::Arm();
+    for (int i = 0; i < 50; ++i)
+        frame();
+    EXPECT_EQ(testsupport::allocprobe::Disarm(), 0);
+    EXPECT_EQ(heard, 210);
+    // The last event popped is the last pushed, whole.
+    EXPECT_EQ(popped.id, 9);
+    EXPECT_EQ(popped.sender, a);
+    EXPECT_EQ(popped.name.Hash(), HashName("another_long_var_name"));
+    EXPECT_EQ(popped.value.GetText(), text.GetText());
 }

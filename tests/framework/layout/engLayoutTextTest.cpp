@@ -4,6 +4,7 @@
 #include "framework/engXml.h"
 #include "framework/layout/engLayout.h"
 #include "tests/framework/layout/TextWidgetTestSupport.h"
+#include "tests/support/AllocationProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -353,4 +354,44 @@ TEST_F(TextWidgetTest, ShadowIsDrawnBlackBeneathTheText)
     auto white = std::find(colour, calls.end(), "SetColor 255 255 255 255");
     ASSERT_NE(white, calls.end()) << "the text itself in the widget's colour, after its shadow";
     EXPECT_GE(std::count_if(colour, white, [](const std::string& c) { return c.rfind("Draw", 0) == 0; }), 2);
+}
+
+TEST_F(TextWidgetTest, ARisingNumberSendsItsSizeAndAllocatesNothingOnceShownAFewTimes)
+{
+    engLayout layout;
+    engLayoutText* text = Make<engLayoutText>("text");
+    layout.AddChild(text, false, false);
+    text->SetVar("exp");
+    text->Init();
+    text->Precache();
+    text->SetText(u"+%1");
+    ASSERT_EQ(text->GetExpand(), engLayoutText::kExpandNotify);
+    engRequest popped;
+    const auto show = [&](int32_t amount) {
+        text->DeliverRequest(nullptr, engLayoutObject::kRequestCustom, engRequestParam(amount));
+        while (layout.PopRequest(popped))
+        {
+        }
+    };
+    // The first, longest number grows the text's buffers, and a few of them the queue's slots;
+    // shorter and negative ones then fit.
+    for (int i = 0; i < 10; ++i)
+        show(123456);
+    testsupport::allocprobe::Arm();
+    for (int32_t amount : {12, 250, 3, -99, 100000, 1000})
+        show(amount);
+    EXPECT_EQ(testsupport::allocprobe::Disarm(), 0);
+    EXPECT_EQ(text->GetRun(0).text, u"+1000");
+    show(-99);
+    EXPECT_EQ(text->GetArgument(1), u"-99") << "written as its conversion to text writes it";
+    show(1000);
+    // The size event of the last change: id 10 with the text's width and height.
+    EXPECT_EQ(popped.id, engLayoutText::kSizeEvent);
+    EXPECT_EQ(popped.sender, text);
+    ASSERT_EQ(popped.value.GetKind(), engRequestParam::kList);
+    ASSERT_EQ(popped.value.GetChildCount(), 2u);
+    EXPECT_EQ(popped.value.GetChild(0).GetKind(), engRequestParam::kFloat);
+    EXPECT_FLOAT_EQ(popped.value.GetChild(0).GetFloat(), text->GetTextSize().x);
+    EXPECT_FLOAT_EQ(popped.value.GetChild(1).GetFloat(), text->GetTextSize().y);
+    EXPECT_FLOAT_EQ(text->GetTextSize().x, 50.0f);
 }
