@@ -144,19 +144,21 @@ bool AIManager::IsBlockedAhead(const ITaskWorker* worker) const
     const vec2i direction = dwarf->GetMoveDirection();
     const vec2f at = dwarf->GetPosition();
     const float speed = static_cast<float>(dwarf->GetWalkSpeed()) * dwarf->GetSpeedFactor();
+    const vec2i cell = dwarf->GetOccupiedCell();
     for (const ITaskWorker* other : m_taskWorkers)
     {
         const AI* o = other == worker ? nullptr : other->TaskCreature();
         if (!o)
             continue;
-        if (std::fabs(static_cast<float>(o->GetWalkSpeed()) * o->GetSpeedFactor() - speed) > kSameSpeed)
-            continue;
+        // The state and direction first: the speed factor looks at the other dwarf's equipment
+        // and cell, and most dwarves walk elsewhere or not at all.
         if ((o->GetState() != 9 && o->GetState() != 4) || o->GetMoveDirection() != direction)
+            continue;
+        if (std::fabs(static_cast<float>(o->GetWalkSpeed()) * o->GetSpeedFactor() - speed) > kSameSpeed)
             continue;
         // Only a dwarf on the next cell in the direction of travel, ahead and within reach,
         // blocks: two dwarves side by side in one cell would otherwise stop each other in turn.
         const vec2f p = o->GetPosition();
-        const vec2i cell = dwarf->GetOccupiedCell();
         const vec2i otherCell = o->GetOccupiedCell();
         if (direction.x != 0 && otherCell == vec2i(cell.x + direction.x, cell.y) &&
             static_cast<float>(direction.x) * (p.x - at.x) > 0.0f &&

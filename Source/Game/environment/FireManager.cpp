@@ -87,7 +87,35 @@ FireManager::FireCell FireManager::GetCell(const vec2i& cell) const
     return InGrid(cell) ? m_cells[CellIndex(cell)] : FireCell{};
 }
 
-bool FireManager::IsBurning(const vec2i& cell) const { return InGrid(cell) && m_cells[CellIndex(cell)].burning; }
+bool FireManager::IsBurning(const vec2i& cell) const
+{
+    if (cell.x < m_burningMin.x || cell.x > m_burningMax.x || cell.y < m_burningMin.y || cell.y > m_burningMax.y)
+        return false;
+    return InGrid(cell) && m_cells[CellIndex(cell)].burning;
+}
+
+void FireManager::MarkBurning(const vec2i& cell)
+{
+    m_cells[CellIndex(cell)] = FireCell{static_cast<int32_t>(m_fires.size()) - 1, true};
+    if (m_burningMin.x > m_burningMax.x)
+    {
+        m_burningMin = cell;
+        m_burningMax = cell;
+        return;
+    }
+    m_burningMin = vec2i(std::min(m_burningMin.x, cell.x), std::min(m_burningMin.y, cell.y));
+    m_burningMax = vec2i(std::max(m_burningMax.x, cell.x), std::max(m_burningMax.y, cell.y));
+}
+
+void FireManager::ResetBurningRectWhenEmpty()
+{
+    // A burning cell always has a record that is not removed.
+    if (m_fires.empty())
+    {
+        m_burningMin = vec2i(1, 1);
+        m_burningMax = vec2i(0, 0);
+    }
+}
 
 void FireManager::SetTimeLeft(int32_t index, float seconds)
 {
@@ -150,7 +178,7 @@ void FireManager::StartFire(const vec2i& cell, bool forced)
     record.light =
         std::make_unique<DLightCell>(cell, kFireLightRadius, kFireLightIntensity, Color3i(255, 255, 255), true);
     m_fires.push_back(std::move(record));
-    m_cells[CellIndex(cell)] = FireCell{static_cast<int32_t>(m_fires.size()) - 1, true};
+    MarkBurning(cell);
 
     if (m_notifyCooldown <= 0.0f)
     {
@@ -185,7 +213,7 @@ void FireManager::SetBurning(const CellPos& at, bool burning)
     record.cell = cell;
     record.timeLeft = m_burnTime;
     m_fires.push_back(std::move(record));
-    m_cells[CellIndex(cell)] = FireCell{static_cast<int32_t>(m_fires.size()) - 1, true};
+    MarkBurning(cell);
 }
 
 int32_t FireManager::StopFire(int32_t index)
@@ -215,6 +243,7 @@ int32_t FireManager::StopFire(int32_t index)
     for (size_t i = static_cast<size_t>(index); i < m_fires.size(); ++i)
         if (!m_fires[i].removed && InGrid(m_fires[i].cell))
             m_cells[CellIndex(m_fires[i].cell)].recordIndex = static_cast<int32_t>(i);
+    ResetBurningRectWhenEmpty();
     return GetFireCount();
 }
 
@@ -237,6 +266,7 @@ void FireManager::Compact()
     }
     m_fires.resize(kept);
     m_removedCount = 0;
+    ResetBurningRectWhenEmpty();
 }
 
 int32_t FireManager::DustIndex(World& world)

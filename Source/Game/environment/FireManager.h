@@ -133,6 +133,10 @@ private:
         return static_cast<size_t>(cell.y) * static_cast<size_t>(m_width) + static_cast<size_t>(cell.x);
     }
     vec2f CellCentre(const vec2i& cell) const;
+    // Marks the cell burning for the record just added, and widens the burning cells' rectangle.
+    void MarkBurning(const vec2i& cell);
+    // Once no record is left no cell burns: the rectangle starts empty again.
+    void ResetBurningRectWhenEmpty();
     void CheckStep(World& world);
     void BurnStep(World& world, float dt);
     void SpreadStep(World& world);
@@ -158,6 +162,10 @@ private:
     float m_spreadTimer = 0.0f;
     float m_notifyCooldown = 0.0f;
     std::vector<FireCell> m_cells;
+    // Holds every burning cell, so that the many cells far from any fire (every creature asks of
+    // its own each frame) are answered without reading the grid. Empty while min > max.
+    vec2i m_burningMin{1, 1};
+    vec2i m_burningMax{0, 0};
     // Records marked removed and not yet compacted, and whether an update's walks run.
     int32_t m_removedCount = 0;
     int32_t m_updating = 0;

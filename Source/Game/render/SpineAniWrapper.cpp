@@ -24,8 +24,20 @@ SpineAniWrapper::SpineAniWrapper(SpineAnimationEntity* instance, const String& n
 SpineAniWrapper::~SpineAniWrapper()
 {
     if (m_instance)
+    {
+        SetPlaying(false);
         m_instance->RemoveAdapter(this);
+    }
     m_instance.Reset();
+}
+
+void SpineAniWrapper::SetPlaying(bool playing)
+{
+    if (m_playing == playing)
+        return;
+    m_playing = playing;
+    if (m_instance)
+        m_instance->CountPlayingAdapter(playing);
 }
 
 void SpineAniWrapper::Draw(const vec2f& position, float scale, bool mirror, int32_t angle)
@@ -76,13 +88,13 @@ void SpineAniWrapper::Play(bool loop)
         return;
     m_instance->ClearCurrentEvent();
     m_instance->SetSpeed(m_speed);
-    m_playing = true;
+    SetPlaying(true);
     m_instance->SetAnimation(animation, loop);
 }
 
 void SpineAniWrapper::Stop()
 {
-    m_playing = false;
+    SetPlaying(false);
     if (m_instance && IsCurrent())
         m_instance->SetPaused(false);
 }

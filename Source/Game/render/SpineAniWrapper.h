@@ -61,9 +61,13 @@ public:
     void SetSpeed(float speed) { m_speed = speed; }
     float GetSpeed() const { return m_speed; }
     // Called by the instance.
-    void ClearPlaying() { m_playing = false; }
+    void ClearPlaying() { SetPlaying(false); }
 
 protected:
+    // Every change of the playing flag goes through here, so that the instance's count of its
+    // flagged adapters stays true.
+    void SetPlaying(bool playing);
+
     Ref<SpineAnimationEntity> m_instance;
     String m_name;
     String m_pendingName;

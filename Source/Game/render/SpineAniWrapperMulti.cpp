@@ -115,7 +115,7 @@ void SpineAniWrapperMulti::Play(bool loop)
         return;
     m_instance->ClearCurrentEvent();
     m_instance->SetSpeed(m_speed);
-    m_playing = true;
+    SetPlaying(true);
     if (!m_random)
     {
         m_animation = m_animations.front();

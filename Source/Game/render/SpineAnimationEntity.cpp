@@ -315,6 +315,9 @@ void SpineAnimationEntity::Update(float dt, bool force)
         return;
     if (!force && !m_alwaysUpdate)
     {
+        // An adapter plays only while flagged: with none flagged the walk over them finds none.
+        if (m_playingAdapters == 0)
+            return;
         bool playing = false;
         for (SpineAniWrapper* adapter : m_adapters)
             if (adapter->IsPlaying())

@@ -128,6 +128,15 @@ public:
     // only while one of its adapters plays. Fires the event marks passed; one event becomes the
     // current event per update.
     void Update(float dt, bool force);
+    // Fetches the fields that an update reads first (most instances are idle and read no more),
+    // for a caller walking many instances to ask for ahead of their turn.
+    void PrefetchUpdateFields() const
+    {
+        __builtin_prefetch(&m_frozen);
+        __builtin_prefetch(&m_currentEvent);
+        __builtin_prefetch(&m_playingAdapters);
+        __builtin_prefetch(&m_advanced);
+    }
 
     // Queries of the track's current entry.
     String GetCurrentAnimationName();
@@ -229,6 +238,10 @@ public:
     void AddAdapter(SpineAniWrapper* adapter);
     void RemoveAdapter(SpineAniWrapper* adapter);
     const std::vector<SpineAniWrapper*>& GetAdapters() const { return m_adapters; }
+    // Kept by the registered adapters as their playing flag changes: with none of them flagged,
+    // none plays, and the idle instance's update need not ask each adapter.
+    void CountPlayingAdapter(bool playing) { m_playingAdapters += playing ? 1 : -1; }
+    int32_t GetPlayingAdapterCount() const { return m_playingAdapters; }
 
     SpineAnimation* GetResource() const { return m_resource.Get(); }
     Skel::Skeleton* GetSkeleton() const { return m_skeleton.get(); }
@@ -274,6 +287,7 @@ private:
     std::vector<String> m_firedEvents;
     SpineAnimation::AnimSettings m_animationSettings;
     std::vector<SpineAniWrapper*> m_adapters;
+    int32_t m_playingAdapters = 0;
     std::vector<AttachedChild> m_children;
     bool m_paused = false;
     bool m_worldLit = false;

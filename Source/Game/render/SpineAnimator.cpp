@@ -18,6 +18,12 @@
 #include <string_view>
 #include <tinyxml.h>
 
+namespace
+{
+// How far ahead of the instance being updated the next ones are fetched.
+constexpr size_t kSpineUpdateFetchAhead = 4;
+} // namespace
+
 SpineAnimator::SpineAnimator() { Load(); }
 
 SpineAnimator::~SpineAnimator()
@@ -167,7 +173,12 @@ void SpineAnimator::Update(float dt)
     UpdateTrace::Record("SpineAnimator", dt);
     // The size is read again after every step: an instance may be destroyed by another's events.
     for (size_t i = 0; i < m_entities.size(); ++i)
+    {
+        // The instances lie apart in memory: the next ones' first fields are asked for early.
+        if (i + kSpineUpdateFetchAhead < m_entities.size())
+            m_entities[i + kSpineUpdateFetchAhead]->PrefetchUpdateFields();
         m_entities[i]->Update(dt, false);
+    }
 }
 
 void SpineAnimator::RemoveEntity(SpineAnimationEntity* entity)

@@ -426,3 +426,34 @@ TEST_F(FireManagerTest, TheWorldTransferNamesEveryBurningCellAsAForcedStart)
     EXPECT_NE(events[1].value, 0.0f);
 }
 } // namespace
+
+TEST_F(FireManagerTest, IsBurningAgreesWithTheCellsWhereverFiresStartAndEnd)
+{
+    Paint({"w.....w", ".......", "w.....w", "#######"}, 0.0f);
+    const auto agrees = [this](const char* when) {
+        for (int32_t y = -1; y <= world.GetHeight(); ++y)
+            for (int32_t x = -1; x <= world.GetWidth(); ++x)
+                EXPECT_EQ(Burning(x, y), Fire().GetCell(vec2i(x, y)).burning) << when << " at " << x << "," << y;
+    };
+    agrees("before any fire");
+    Fire().StartFire(vec2i(0, 0), false);
+    Fire().StartFire(vec2i(6, 2), false);
+    EXPECT_TRUE(Burning(0, 0));
+    EXPECT_TRUE(Burning(6, 2));
+    agrees("with two fires");
+    Fire().SetTimeLeft(0, 0.05f);
+    Fire().SetTimeLeft(1, 0.05f);
+    Run(0.1f);
+    EXPECT_EQ(Fire().GetFireCount(), 0);
+    agrees("after all burnt out");
+    // The tools' way and a new start, far apart, after the manager had no fire left.
+    Fire().SetBurning(CellPos{6, 0}, true);
+    EXPECT_TRUE(Burning(6, 0));
+    Fire().StartFire(vec2i(0, 2), false);
+    EXPECT_TRUE(Burning(0, 2));
+    agrees("with fires lit again");
+    Fire().Extinguish(vec2i(6, 0));
+    EXPECT_FALSE(Burning(6, 0));
+    EXPECT_TRUE(Burning(0, 2));
+    agrees("after one was put out");
+}

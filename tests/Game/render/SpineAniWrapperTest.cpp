@@ -71,6 +71,48 @@ TEST_F(SpineAniWrapperTest, AnAdapterPlaysItsAnimationAndTheInstanceAdvancesOnly
     EXPECT_EQ(e->GetAdapters().size(), 1u);
 }
 
+TEST_F(SpineAniWrapperTest, TheInstanceCountsTheAdaptersFlaggedPlayingAndAdvancesWhileOneIs)
+{
+    Ref<SpineAnimationEntity> e = Registered();
+    ASSERT_TRUE(e);
+    Ref<SpineAniWrapper> walk(new SpineAniWrapper(e.Get(), String("walk")));
+    Ref<SpineAniWrapper> attack(new SpineAniWrapper(e.Get(), String("attack")));
+    Ref<SpineAniWrapperMulti> both = SpineAniWrapperMulti::Create(e.Get(), String("walk,attack"), false);
+    ASSERT_TRUE(both);
+    EXPECT_EQ(e->GetPlayingAdapterCount(), 0);
+
+    walk->Play(true);
+    walk->Play(true);
+    attack->Play(true);
+    EXPECT_EQ(e->GetPlayingAdapterCount(), 2) << "a second play of a playing adapter counts once";
+    attack->Stop();
+    attack->Stop();
+    EXPECT_EQ(e->GetPlayingAdapterCount(), 1);
+    const float before = e->GetTime();
+    SpineAnimator::Instance()->Update(0.25f);
+    EXPECT_GT(e->GetTime(), before) << "one flagged adapter still plays";
+
+    both->Play(true);
+    EXPECT_EQ(e->GetPlayingAdapterCount(), 2);
+    e->ClearTracks();
+    EXPECT_EQ(e->GetPlayingAdapterCount(), 0) << "clearing the tracks clears every flag";
+    const float cleared = e->GetTime();
+    SpineAnimator::Instance()->Update(0.25f);
+    EXPECT_FLOAT_EQ(e->GetTime(), cleared);
+
+    walk->Play(true);
+    attack->SetAnimationName(String("swim"));
+    attack->Play(true);
+    EXPECT_EQ(e->GetPlayingAdapterCount(), 1) << "a play of no such animation flags nothing";
+    walk.Reset();
+    EXPECT_EQ(e->GetPlayingAdapterCount(), 0) << "an adapter that goes takes its flag along";
+    both->Play(false);
+    EXPECT_EQ(e->GetPlayingAdapterCount(), 1);
+    const float played = e->GetTime();
+    SpineAnimator::Instance()->Update(0.1f);
+    EXPECT_GT(e->GetTime(), played);
+}
+
 TEST_F(SpineAniWrapperTest, APendingNameTakesOverWhenTheAnimationEnds)
 {
     Ref<SpineAnimationEntity> e = Registered();
