@@ -7,6 +7,7 @@
 #include "Source/Game/ai/ITaskCarrier.h"
 #include "Source/Game/ai/ITaskPortals.h"
 #include "Source/Game/ai/ITaskWorker.h"
+#include "Source/Game/ai/JobReachMemo.h"
 #include "Source/Game/ai/PathCellAnswers.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/VoduvResource.h"
@@ -815,6 +816,9 @@ void AIManager::CollectCandidates()
     // The dwarves' tests put the jobs nobody reaches on hold, often many of one large group; the
     // steps below change no cell, so each group is walked once.
     const GroupWalkMemory::Scope keptWalks(m_groupWalks);
+    // Nor does a job's reach change from dwarf to dwarf: each job's is found once, until a hold
+    // changes the cells.
+    const JobReachMemo::Scope keptReach(world);
     // Gathered for every pass: jobs open between passes as their holds run out.
     GatherOpenJobs();
     for (ITaskWorker* dwarf : m_freeDwarves)
