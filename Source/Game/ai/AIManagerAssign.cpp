@@ -7,6 +7,7 @@
 #include "Source/Game/ai/ITaskCarrier.h"
 #include "Source/Game/ai/ITaskPortals.h"
 #include "Source/Game/ai/ITaskWorker.h"
+#include "Source/Game/ai/JobReachMemo.h"
 #include "Source/Game/ai/PathCellAnswers.h"
 #include "Source/Game/items/DynamicEntity.h"
 #include "Source/Game/items/VoduvResource.h"
@@ -128,6 +129,25 @@ int32_t ReachingCategory(const std::array<int32_t, 9>& largest, const Weights& w
             return i;
     }
     return -1;
+}
+
+// Bit k (k in 0..7) set when some cost lets a job of category k in through another category,
+// that is when ReachingCategory can answer other than -1 for k: a category i with a largest cost
+// and a weight above k's (the same float comparison).
+uint32_t ReachableCategories(const std::array<int32_t, 9>& largest, const Weights& weights)
+{
+    uint32_t mask = 0;
+    for (int32_t k = 0; k < 8; ++k)
+    {
+        const float wk = WeightOf(weights, k);
+        for (int32_t i = 0; i < 8; ++i)
+            if (largest[static_cast<size_t>(i)] > 0 && weights[static_cast<size_t>(i)] - wk > 0.0f)
+            {
+                mask |= 1u << k;
+                break;
+            }
+    }
+    return mask;
 }
 
 // ReachingCategory for one category k and a fixed preset, largest costs and reach weight, as the
@@ -388,9 +408,16 @@ void AIManager::CollectDwarfCandidates(ITaskWorker* dwarf, int32_t category, con
             largest[static_cast<size_t>(job.category)] = std::max(largest[static_cast<size_t>(job.category)], job.cost);
         m_chosenJobs.push_back(&job);
     });
+    // The categories whose jobs some chosen category can let in at any cost: a job of another
+    // category is let in by none at all (a dwarf drawn for a kind of work without jobs, or
+    // whose jobs outweigh the rest) and its cost is not worked out. Only a job reached by
+    // distance is passed over so: working out a storage job's cost may put it on hold or ask for
+    // the dwarf's storage paths, which the pass does whether it lets the job in or not.
+    const uint32_t reachable = reach > 0.0f ? ReachableCategories(largest, weights) : 0u;
     if (reach > 0.0f)
         ForEachOfferedJob(everyJob, [&](CharTask& job) {
             if (!IsEligible(job) || job.category == category || job.category < 0 || job.category > 7 ||
+                ((reachable & (1u << job.category)) == 0 && job.Matches(CharTask::kDistanceMask)) ||
                 !EvaluateJobCost(worker, job, storages, m_portalCells, nearestPortal))
                 return;
             const float gapCost = static_cast<float>(job.cost);
@@ -789,6 +816,9 @@ void AIManager::CollectCandidates()
     // The dwarves' tests put the jobs nobody reaches on hold, often many of one large group; the
     // steps below change no cell, so each group is walked once.
     const GroupWalkMemory::Scope keptWalks(m_groupWalks);
+    // Nor does a job's reach change from dwarf to dwarf: each job's is found once, until a hold
+    // changes the cells.
+    const JobReachMemo::Scope keptReach(world);
     // Gathered for every pass: jobs open between passes as their holds run out.
     GatherOpenJobs();
     for (ITaskWorker* dwarf : m_freeDwarves)

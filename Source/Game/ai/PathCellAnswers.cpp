@@ -7,6 +7,7 @@
 #include <vector>
 
 constinit thread_local PathCellAnswers::ScopeState PathCellAnswers::t_scope;
+constinit thread_local uint32_t PathCellAnswers::t_forgets = 0;
 
 namespace
 {
@@ -46,6 +47,7 @@ void PathCellAnswers::NextStamp()
 
 void PathCellAnswers::Forget()
 {
+    ++t_forgets;
     if (t_scope.world)
         NextStamp();
 }

@@ -79,6 +79,9 @@ public:
     // Drops every answer of the open scope (none open: nothing): a caller that changed the world
     // or a creature inside a scope calls it, so that no answer from before the change is read.
     static void Forget();
+    // How many times Forget was called on this thread, scope or not: an answer kept elsewhere
+    // from the same tests holds while this count stays as it was (JobReachMemo).
+    static uint32_t ForgetCount() { return t_forgets; }
 
     // The cell's record inside a scope for this mover on this world and a cell of its grid; null
     // otherwise (the caller answers as without a scope).
@@ -102,6 +105,7 @@ private:
     };
     // Plain data, so that a query reads it without the thread's first-use check.
     static constinit thread_local ScopeState t_scope;
+    static constinit thread_local uint32_t t_forgets;
 
     // A new stamp for the scope's records.
     static void NextStamp();

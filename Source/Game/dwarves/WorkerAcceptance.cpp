@@ -4,6 +4,7 @@
 #include "Source/Game/dwarves/Worker.h"
 
 #include "Source/Game/ai/BlockWaterPond.h"
+#include "Source/Game/ai/JobReachMemo.h"
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/items/VoduvResource.h"
 #include "Source/Game/objects/GameObjectManager.h"
@@ -13,6 +14,7 @@
 #include "core/PropertyEnum.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace
 {
@@ -130,6 +132,13 @@ bool Worker::CanReachJobCell(CharTask* job)
     World* world = GetWorld() ? GetWorld() : CurrentWorld;
     if (!job || !world || !world->IsInside(job->GetCell()))
         return false;
+    // A plain dwarf (no kind of its own that tests cells its own way) with no pass rules, on the
+    // world its tests read, answers as every such dwarf does: what another found within reach in
+    // this pass is not asked again.
+    const bool plain = typeid(*this) == typeid(Worker) && GetSolidRules().IsEmpty() && !TestsEntitiesOnEnter();
+    const World* memoWorld = plain && GetMoveWorld() == world ? world : nullptr;
+    if (JobReachMemo::Knows(*job, memoWorld))
+        return true;
     const int32_t X = job->GetCell().x;
     const int32_t Y = job->GetCell().y;
     // The helmet questions read the stock: asked only once a cell with water needs them.
@@ -159,7 +168,12 @@ bool Worker::CanReachJobCell(CharTask* job)
             // A dry cell to stand in answers at once; the closed test matters only without one.
             const bool enter = AI::CanEnterCell(x, y, true, true);
             if (enter && !Water::HasWater(*world, from, 3))
+            {
+                // The helmet questions are the dwarf's own: an answer that asked them is not kept.
+                if (!helmetAsked)
+                    JobReachMemo::Keep(*job, memoWorld);
                 return true;
+            }
             if (allClosed && !AI::IsCellBlocked(x, y, true, vec2i(x, y)))
                 allClosed = false;
             if (!enter)
@@ -173,7 +187,11 @@ bool Worker::CanReachJobCell(CharTask* job)
         for (int32_t x = X - 2; x <= X + 2; ++x)
             for (int32_t y = Y; y <= Y + 3; ++y)
                 if (world->IsInside(x, y) && world->IsCellBlocked(x, y + 1, false, false, CellPos{x, y}))
+                {
+                    if (!helmetAsked)
+                        JobReachMemo::Keep(*job, memoWorld);
                     return true;
+                }
     AIManager* manager = AIManager::Instance();
     if (deepNeighbour &&
         ((!Water::HasWater(*world, job->GetCell(), 3) && !world->IsCellBlockedAt(X, Y)) || helmetInReach))

@@ -658,6 +658,47 @@ TEST_F(AIManagerAssignTest, ADrawnCategoryWithoutJobsStillReachesNearDropsByTheR
     EXPECT_TRUE(offered);
 }
 
+// A dwarf drawn for digging with no dig job open lets no job of another category in by distance,
+// yet a build job of another category still has its way from a storage weighed for it, as before:
+// one that no storage reaches is put on hold; a plain job of another category is left as it was.
+TEST_F(AIManagerAssignTest, WithNothingToReachFromABuildJobOfAnotherCategoryIsStillWeighed)
+{
+    Weights({1, 0, 0, 0, 0, 0, 0, 0, 1});
+    Worker& dwarf = Dwarf(CellPos{3, 8});
+    // Digging is present (an idle dig job counts) but none is open.
+    CharTask* dig = Job(CellPos{8, 9}, CharTask::kDig);
+    dig->active = 0;
+    CharTask* build = Job(CellPos{6, 8}, CharTask::kBuild, Res("stone"));
+    ASSERT_EQ(build->category, TaskPresets::kBuildCategory);
+    CharTask* craft = Job(CellPos{4, 8}, CharTask::kCraft);
+    ASSERT_EQ(craft->category, TaskPresets::kProduceOther);
+    manager->CollectCandidates();
+    EXPECT_EQ(CandidatesOf(dwarf), 0u);
+    EXPECT_FALSE(build->active) << "no storage reaches the build job: it waits on hold";
+    EXPECT_TRUE(craft->active);
+}
+
+// Every free dwarf of a pass is offered a job the first found within reach; the next pass asks
+// the cells again: a job walled in since is put on hold and offered to nobody.
+TEST_F(AIManagerAssignTest, AJobsReachHoldsForOnePassOnly)
+{
+    Weights({1, 0, 0, 0, 0, 0, 0, 0, 0});
+    Worker& first = Dwarf(CellPos{3, 8});
+    Worker& second = Dwarf(CellPos{13, 8});
+    CharTask* dig = Job(CellPos{8, 9}, CharTask::kDig);
+    manager->CollectCandidates();
+    EXPECT_EQ(CandidatesOf(first), 1u);
+    EXPECT_EQ(CandidatesOf(second), 1u);
+    // Rock fills the air around the job: no cell beside it is left to stand in.
+    for (int32_t y = 7; y <= 8; ++y)
+        for (int32_t x = 7; x <= 9; ++x)
+            world.GetCell(CellPos{x, y})->front = static_cast<int16_t>(rock);
+    manager->CollectCandidates();
+    EXPECT_EQ(CandidatesOf(first), 0u);
+    EXPECT_EQ(CandidatesOf(second), 0u);
+    EXPECT_FALSE(dig->active) << "nobody reaches it: it waits on hold";
+}
+
 // The drop's reach is weighed against the largest costs of the drawn category's own jobs: a nearby
 // job of another category that the drawn one lets in, at its raised cost, opens no way to a drop.
 TEST_F(AIManagerAssignTest, ANearbyJobOfAnotherCategoryOpensNoWayToADrop)
