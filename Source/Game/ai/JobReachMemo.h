@@ -56,7 +56,7 @@ public:
         if (!world || state.world != world || job.listIndex >= state.entries.size())
             return false;
         const Entry& entry = state.entries[job.listIndex];
-        return entry.job == &job && entry.stamp == Stamp(state);
+        return entry.job == &job && entry.cell == job.GetCell() && entry.stamp == Stamp(state);
     }
     // Notes that the job is within reach (nothing outside an open pass on this world).
     static void Keep(const CharTask& job, const World* world)
@@ -68,15 +68,17 @@ public:
             return;
         if (job.listIndex >= state.entries.size())
             state.entries.resize(static_cast<size_t>(job.listIndex) + 1);
-        state.entries[job.listIndex] = {&job, Stamp(state)};
+        state.entries[job.listIndex] = {&job, job.GetCell(), Stamp(state)};
     }
 
 private:
     // One job's note by its place in the job manager's list (a stale place is only a miss: the
-    // entry names its job).
+    // entry names its job and the cell it was found for, so that a job made in the pass where a
+    // removed one lay is not taken for it).
     struct Entry
     {
         const CharTask* job = nullptr;
+        CellPos cell;
         uint64_t stamp = 0;
     };
     struct State
