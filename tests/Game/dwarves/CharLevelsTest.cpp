@@ -15,10 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <filesystem>
-#include <string>
 #include <cstdlib>
+#include <filesystem>
 #include <new>
+#include <string>
 #include <vector>
 
 // The program's allocations go through the shared probe.

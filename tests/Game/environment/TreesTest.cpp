@@ -10,7 +10,6 @@
 #include "Source/Game/objects/WorldClock.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/LevelConfig.h"
-#include "tests/support/AllocationProbe.h"
 #include "Source/Game/world/LevelPrism.h"
 #include "Source/Game/world/World.h"
 #include "Source/Game/world/WorldCell.h"
@@ -20,6 +19,7 @@
 #include "core/SaveVersion.h"
 #include "core/XmlLoader.h"
 #include "tests/Game/world/WorldTestSupport.h"
+#include "tests/support/AllocationProbe.h"
 #include "tests/support/LittleEndianBytes.h"
 #include "tests/support/MemoryByteStream.h"
 
