@@ -16,7 +16,12 @@ namespace
 class GameCharLevelsHost final : public ICharLevelsHost
 {
 public:
-    void AddMessage(const std::string& text) override { Messager::AddMessage(String(text.c_str()), -1); }
+    void AddMessage(const std::string& text) override
+    {
+        // The text goes through a kept line, which the messages of every dug block reuse.
+        m_text.assign(text.c_str());
+        Messager::AddMessage(m_text, -1);
+    }
     void ShowTutorial(const char* entry) override
     {
         if (Game* game = Game::InstanceIfExists())
@@ -51,6 +56,9 @@ public:
         if (Game* game = Game::InstanceIfExists())
             game->ShowLevelUp();
     }
+
+private:
+    String m_text;
 };
 
 GameCharLevelsHost s_charLevelsHost;

@@ -7,6 +7,9 @@
 #include "Source/Game/world/WorldTypes.h"
 #include "core/FileUtils.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace
 {
 // The world's block breaking reaches the history of the running game, made on first use.
@@ -24,29 +27,68 @@ CrashVisitHistory::CrashVisitHistory()
     m_entries.reserve(10);
 }
 
+int32_t CrashVisitHistory::FindSlot(int32_t gridIndex) const
+{
+    if (gridIndex >= 0 && static_cast<size_t>(gridIndex) < m_cellSlots.size())
+        return m_cellSlots[static_cast<size_t>(gridIndex)];
+    const auto known = m_otherSlots.find(gridIndex);
+    return known == m_otherSlots.end() ? -1 : known->second;
+}
+
+void CrashVisitHistory::AddSlot(int32_t gridIndex, int32_t slot)
+{
+    if (gridIndex >= 0 && static_cast<size_t>(gridIndex) < m_cellSlots.size())
+    {
+        int32_t& cellSlot = m_cellSlots[static_cast<size_t>(gridIndex)];
+        if (cellSlot < 0)
+            cellSlot = slot;
+        return;
+    }
+    m_otherSlots.emplace(gridIndex, slot);
+}
+
+void CrashVisitHistory::ReserveCells(int32_t cellCount)
+{
+    if (cellCount <= 0 || static_cast<size_t>(cellCount) <= m_cellSlots.size())
+        return;
+    m_cellSlots.resize(static_cast<size_t>(cellCount), -1);
+    // The slots of the map that the grid now covers move into it.
+    for (auto it = m_otherSlots.begin(); it != m_otherSlots.end();)
+    {
+        if (it->first >= 0 && it->first < cellCount)
+        {
+            m_cellSlots[static_cast<size_t>(it->first)] = it->second;
+            it = m_otherSlots.erase(it);
+        }
+        else
+            ++it;
+    }
+}
+
 void CrashVisitHistory::RecordCrash(const CellPos& cell, int32_t gridIndex)
 {
     m_lastCrash = cell;
-    const auto known = m_slots.find(gridIndex);
-    if (known != m_slots.end())
+    if (const int32_t known = FindSlot(gridIndex); known >= 0)
     {
-        m_entries[static_cast<size_t>(known->second)] = Entry{WorldClock, gridIndex};
+        m_entries[static_cast<size_t>(known)] = Entry{WorldClock, gridIndex};
         return;
     }
-    m_slots.emplace(gridIndex, static_cast<int32_t>(m_entries.size()));
+    AddSlot(gridIndex, static_cast<int32_t>(m_entries.size()));
     m_entries.push_back(Entry{WorldClock, gridIndex});
 }
 
 void CrashVisitHistory::RecordCrash(const IGameWorld& world, const CellPos& cell)
 {
+    const int64_t cells = static_cast<int64_t>(world.GetWidth()) * world.GetHeight();
+    if (cells > 0 && cells <= std::numeric_limits<int32_t>::max())
+        ReserveCells(static_cast<int32_t>(cells));
     RecordCrash(cell, world.CellToIndex(cell.x, cell.y));
 }
 
 void CrashVisitHistory::Touch(int32_t gridIndex)
 {
-    const auto known = m_slots.find(gridIndex);
-    if (known != m_slots.end())
-        m_entries[static_cast<size_t>(known->second)].time = WorldClock;
+    if (const int32_t known = FindSlot(gridIndex); known >= 0)
+        m_entries[static_cast<size_t>(known)].time = WorldClock;
 }
 
 void CrashVisitHistory::Touch(const IGameWorld& world, const CellPos& cell)
@@ -64,7 +106,8 @@ bool CrashVisitHistory::SaveState(IByteStream& stream) const
 
 bool CrashVisitHistory::LoadState(IByteStream& stream)
 {
-    m_slots.clear();
+    std::fill(m_cellSlots.begin(), m_cellSlots.end(), -1);
+    m_otherSlots.clear();
     m_entries.clear();
     int32_t count = 0;
     if (!FileUtils::ReadInt(stream, count) || count < 0 || !FileUtils::CountFits(stream, count, 8))
@@ -76,7 +119,7 @@ bool CrashVisitHistory::LoadState(IByteStream& stream)
         if (!FileUtils::ReadFloat32(stream, stored) || !FileUtils::ReadInt(stream, index))
             return false;
         // A cell named twice keeps both entries (saved again as read); its first one is refreshed.
-        m_slots.emplace(index, static_cast<int32_t>(m_entries.size()));
+        AddSlot(index, static_cast<int32_t>(m_entries.size()));
         m_entries.push_back(Entry{WorldClock, index});
     }
     int32_t end = 0;

@@ -31,6 +31,9 @@ public:
     void RecordCrash(const CellPos& cell, int32_t gridIndex);
     // The same for a cell of the world.
     void RecordCrash(const IGameWorld& world, const CellPos& cell);
+    // Makes room for the slots of a grid of the cell count, so that the first break of a cell
+    // inside it allocates nothing but a longer entry list. RecordCrash of a world does it.
+    void ReserveCells(int32_t cellCount);
     // The colony passes the cell: a known cell takes the world clock; other cells are ignored.
     void Touch(int32_t gridIndex);
     void Touch(const IGameWorld& world, const CellPos& cell);
@@ -46,7 +49,15 @@ public:
     bool LoadState(IByteStream& stream);
 
 private:
-    std::map<int32_t, int32_t> m_slots;
+    // The entry slot of the grid index; -1 when the index has no entry.
+    int32_t FindSlot(int32_t gridIndex) const;
+    // Gives the grid index the slot unless it has one already.
+    void AddSlot(int32_t gridIndex, int32_t slot);
+
+    // The entry slot by grid index (-1 for none) for the indices of the reserved grid, and a map
+    // for any other index (a record of a larger grid).
+    std::vector<int32_t> m_cellSlots;
+    std::map<int32_t, int32_t> m_otherSlots;
     std::vector<Entry> m_entries;
     CellPos m_lastCrash{0, 0};
 };

@@ -87,13 +87,16 @@ std::string LevelsNumberText(float f)
     return text;
 }
 
-std::string LevelsReplace1(const char* pattern, const std::string& value)
+// The pattern with its "%1" replaced by the value, written into a text kept for the next message:
+// every dug block reports its experience, so the message is made again and again.
+const std::string& LevelsReplace1(const char* pattern, const std::string& value)
 {
-    std::string text(pattern);
-    const size_t at = text.find("%1");
+    static std::string s_text;
+    s_text.assign(pattern);
+    const size_t at = s_text.find("%1");
     if (at != std::string::npos)
-        text.replace(at, 2, value);
-    return text;
+        s_text.replace(at, 2, value);
+    return s_text;
 }
 
 // The world's reports of the colony's building and digging.

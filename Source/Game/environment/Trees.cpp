@@ -422,6 +422,7 @@ void Trees::SortCandidatesByWeight()
     // worked out on the side and the candidates are moved into it through a second list, both kept
     // from step to step (a stable sort of the list itself takes a buffer from the heap each time).
     m_sortOrder.clear();
+    m_sortOrder.reserve(m_candidates.size());
     for (size_t i = 0; i < m_candidates.size(); ++i)
         m_sortOrder.emplace_back(m_candidates[i].weight, static_cast<uint32_t>(i));
     std::sort(m_sortOrder.begin(), m_sortOrder.end(), [](const auto& a, const auto& b) {
@@ -469,6 +470,9 @@ void Trees::CollectCandidates(std::vector<Candidate>& out)
         made.y = y;
         made.weight = 0.0f;
         made.kinds.clear();
+        // A place takes at most every kind once: its list is made with room for them all.
+        if (made.kinds.capacity() < m_kinds.size())
+            made.kinds.reserve(m_kinds.size());
         return made;
     };
     const IGameWorld* world = TreesWorld(m_world);

@@ -434,6 +434,14 @@ void Water::EnsureTables()
         m_sources.clear();
         m_records.clear();
         m_recordsByColumn.assign(static_cast<size_t>(width), {});
+        // Room for a few absorption records in every column, made with the grid: water that
+        // spreads over the land in play gives its columns records without growing the lists.
+        m_records.reserve(static_cast<size_t>(width) * kRecordsRoomPerColumn);
+        m_touchedRecords.reserve(static_cast<size_t>(width) * kRecordsRoomPerColumn);
+        for (std::vector<int32_t>& listed : m_recordsByColumn)
+            listed.reserve(kRecordsRoomPerColumn);
+        // The floor cells of the grouped water, one a column under a flat pool.
+        m_bottomCells.reserve(static_cast<size_t>(width));
         m_bottomCells.clear();
     }
     m_cells = cells;

@@ -384,6 +384,7 @@ private:
     std::vector<ColumnRecord> m_records;
     // Per column: the indices of its absorption records.
     std::vector<std::vector<int32_t>> m_recordsByColumn;
+    static constexpr size_t kRecordsRoomPerColumn = 4;
     std::vector<CellPos> m_bottomCells;
     std::vector<Splash> m_splashes;
     std::vector<Waterfall> m_waterfalls;

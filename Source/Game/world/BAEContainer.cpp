@@ -66,8 +66,25 @@ void BAEContainer::AddEffect(const CellPos& cell, const Ref<BlocksAniEffect>& ef
         m_slots[static_cast<size_t>(it->second)].push_back(effect);
         return;
     }
-    m_slotByIndex[index] = static_cast<int32_t>(m_slots.size());
-    m_slots.push_back(EffectList{effect});
+    const int32_t slot = static_cast<int32_t>(m_slots.size());
+    if (m_keptEntries.empty())
+        m_slotByIndex.emplace(index, slot);
+    else
+    {
+        SlotMap::node_type entry = std::move(m_keptEntries.back());
+        m_keptEntries.pop_back();
+        entry.key() = index;
+        entry.mapped() = slot;
+        m_slotByIndex.insert(std::move(entry));
+    }
+    if (m_keptLists.empty())
+        m_slots.emplace_back();
+    else
+    {
+        m_slots.push_back(std::move(m_keptLists.back()));
+        m_keptLists.pop_back();
+    }
+    m_slots.back().push_back(effect);
     m_slotIndices.push_back(index);
 }
 
@@ -79,7 +96,10 @@ const BAEContainer::EffectList& BAEContainer::GetEffectsAt(const CellPos& cell) 
 
 void BAEContainer::RemoveSlot(size_t slot)
 {
-    m_slotByIndex.erase(m_slotIndices[slot]);
+    if (const auto it = m_slotByIndex.find(m_slotIndices[slot]); it != m_slotByIndex.end())
+        m_keptEntries.push_back(m_slotByIndex.extract(it));
+    m_slots[slot].clear();
+    m_keptLists.push_back(std::move(m_slots[slot]));
     m_slots.erase(m_slots.begin() + static_cast<std::ptrdiff_t>(slot));
     m_slotIndices.erase(m_slotIndices.begin() + static_cast<std::ptrdiff_t>(slot));
     for (auto& entry : m_slotByIndex)

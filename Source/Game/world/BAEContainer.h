@@ -55,10 +55,16 @@ private:
     int32_t GridIndex(const CellPos& cell) const;
     void RemoveSlot(size_t slot);
 
+    using SlotMap = std::map<int32_t, int32_t>;
+
     const World& m_world;
     // Grid index -> slot number; the slot numbers are dense.
-    std::map<int32_t, int32_t> m_slotByIndex;
+    SlotMap m_slotByIndex;
     std::vector<EffectList> m_slots;
+    // Every blow of a digging dwarf shakes its cell anew and the shake ends half a second later:
+    // the map entries and the lists of ended slots are kept for the next cells.
+    std::vector<SlotMap::node_type> m_keptEntries;
+    std::vector<EffectList> m_keptLists;
     // The grid index of every slot.
     std::vector<int32_t> m_slotIndices;
     std::vector<PendingEffect> m_effectsToSend;

@@ -19,7 +19,16 @@ CellMark& CellMarks::operator[](int32_t gridIndex)
 {
     if (CellMark* mark = Find(gridIndex))
         return *mark;
-    m_positions[gridIndex] = static_cast<int32_t>(m_marks.size());
+    if (m_keptPositions.empty())
+        m_positions.emplace(gridIndex, static_cast<int32_t>(m_marks.size()));
+    else
+    {
+        Positions::node_type entry = std::move(m_keptPositions.back());
+        m_keptPositions.pop_back();
+        entry.key() = gridIndex;
+        entry.mapped() = static_cast<int32_t>(m_marks.size());
+        m_positions.insert(std::move(entry));
+    }
     m_gridIndices.push_back(gridIndex);
     CellMark& mark = m_marks.emplace_back();
     mark.index = gridIndex;
@@ -46,7 +55,7 @@ void CellMarks::Remove(int32_t gridIndex)
     if (it == m_positions.end())
         return;
     const int32_t position = it->second;
-    m_positions.erase(it);
+    m_keptPositions.push_back(m_positions.extract(it));
     m_marks.erase(m_marks.begin() + position);
     m_gridIndices.erase(m_gridIndices.begin() + position);
     for (auto& entry : m_positions)

@@ -68,7 +68,12 @@ public:
     Marks::const_iterator end() const { return m_marks.end(); }
 
 private:
+    using Positions = std::map<int32_t, int32_t>;
+
     Marks m_marks;
     std::vector<int32_t> m_gridIndices;
-    std::map<int32_t, int32_t> m_positions;
+    Positions m_positions;
+    // The map entries of removed marks, kept for the next marks: a dwarf's every new dig order
+    // makes a mark and its finished block removes it again.
+    std::vector<Positions::node_type> m_keptPositions;
 };

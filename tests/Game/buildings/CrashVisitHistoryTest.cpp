@@ -2,10 +2,31 @@
 // cell, the record and the times after a load.
 #include "Source/Game/buildings/CrashVisitHistory.h"
 #include "Source/Game/objects/WorldClock.h"
+#include "tests/support/AllocationProbe.h"
 #include "tests/support/LittleEndianBytes.h"
 #include "tests/support/MemoryByteStream.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+
+// The program's allocations go through the shared probe.
+void* operator new(std::size_t size)
+{
+    testsupport::allocprobe::Note();
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    testsupport::allocprobe::Note();
+    return std::malloc(size ? size : 1);
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace
 {
@@ -81,5 +102,47 @@ TEST_F(CrashVisitHistoryTest, TheRecordRoundTripsAndLoadedEntriesAreSeenNow)
         testsupport::MemoryByteStream stream(c.bytes);
         EXPECT_FALSE(Ref<CrashVisitHistory>(new CrashVisitHistory())->LoadState(stream));
     }
+}
+TEST_F(CrashVisitHistoryTest, FirstBreaksOfCellsInTheReservedGridAllocateNothing)
+{
+    // Every block the colony digs out is the first break of its cell: with room for the grid's
+    // cells made, those breaks take nothing from the heap while the entry list has room.
+    Ref<CrashVisitHistory> history(new CrashVisitHistory());
+    history->ReserveCells(100);
+    // An index outside the reserved grid (a record of a larger grid) is still kept.
+    history->RecordCrash(CellPos{0, 0}, 250);
+    testsupport::allocprobe::Arm();
+    for (int32_t i = 0; i < 8; ++i)
+        history->RecordCrash(CellPos{i, 1}, 10 + i);
+    history->RecordCrash(CellPos{0, 1}, 10);
+    EXPECT_EQ(testsupport::allocprobe::Disarm(), 0);
+    ASSERT_EQ(history->GetEntries().size(), 9u) << "a cell broken again keeps its one entry";
+    EXPECT_EQ(history->GetEntries()[1].index, 10);
+
+    // Growing the grid brings the outside index into it: the cell keeps its entry.
+    WorldClock = 3.0f;
+    history->ReserveCells(300);
+    history->RecordCrash(CellPos{0, 0}, 250);
+    history->Touch(17);
+    ASSERT_EQ(history->GetEntries().size(), 9u);
+    EXPECT_FLOAT_EQ(history->GetEntries()[0].time, 3.0f);
+    EXPECT_FLOAT_EQ(history->GetEntries()[8].time, 3.0f);
+    EXPECT_FLOAT_EQ(history->GetEntries()[7].time, 0.0f);
+
+    // A record that names a cell twice keeps both entries and refreshes the first, in the grid
+    // as outside it; a load forgets the cells of before.
+    testsupport::MemoryByteStream stream(
+        Bytes().I32(4).F32(1.0f).I32(5).F32(1.0f).I32(5).F32(1.0f).I32(900).F32(1.0f).I32(900).I32(0x7FFFFFFF).v);
+    WorldClock = 7.0f;
+    ASSERT_TRUE(history->LoadState(stream));
+    ASSERT_EQ(history->GetEntries().size(), 4u);
+    WorldClock = 8.0f;
+    history->Touch(5);
+    history->Touch(900);
+    history->Touch(17);
+    EXPECT_FLOAT_EQ(history->GetEntries()[0].time, 8.0f);
+    EXPECT_FLOAT_EQ(history->GetEntries()[1].time, 7.0f);
+    EXPECT_FLOAT_EQ(history->GetEntries()[2].time, 8.0f);
+    EXPECT_FLOAT_EQ(history->GetEntries()[3].time, 7.0f);
 }
 } // namespace

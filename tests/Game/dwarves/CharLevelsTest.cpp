@@ -9,14 +9,34 @@
 #include "core/FileUtils.h"
 #include "framework/engTimerManager.h"
 #include "tests/Game/world/WorldTestSupport.h"
+#include "tests/support/AllocationProbe.h"
 #include "tests/support/MemoryByteStream.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
+
+// The program's allocations go through the shared probe.
+void* operator new(std::size_t size)
+{
+    testsupport::allocprobe::Note();
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    testsupport::allocprobe::Note();
+    return std::malloc(size ? size : 1);
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace
 {
@@ -109,6 +129,37 @@ std::vector<uint8_t> Record(int32_t level, int32_t experience, const std::vector
         FileUtils::WriteInt(s, FileUtils::kEndMarker);
     return s.Bytes();
 }
+// A host that keeps only the last message, in a text of its own.
+class LastMessageHost : public RecordedHost
+{
+public:
+    LastMessageHost() { last.reserve(64); }
+    void AddMessage(const std::string& text) override
+    {
+        last.assign(text);
+        ++count;
+    }
+    std::string last;
+    int32_t count = 0;
+};
+
+TEST_F(CharLevelsTest, TheExperienceMessageOfADugBlockAllocatesNothing)
+{
+    // Every dug block reports its experience with a message: once the first ones have come, the
+    // next ones are made in kept text.
+    LastMessageHost quiet;
+    ICharLevelsHost::Set(&quiet);
+    for (int32_t i = 0; i < 4; ++i)
+        levels->AddExperience("crash_block", -1, 1.0f);
+    testsupport::allocprobe::Arm();
+    levels->AddExperience("crash_block", -1, 1.0f);
+    levels->AddExperience("crash_block", -1, 1.0f);
+    EXPECT_EQ(testsupport::allocprobe::Disarm(), 0);
+    EXPECT_EQ(quiet.last, "1 experience obtained.");
+    EXPECT_GE(quiet.count, 6);
+    ICharLevelsHost::Set(&host);
+}
+
 } // namespace
 
 TEST(CharLevelsFileTest, LevelRowsTakeTheLeadingDigitsAndCarryMissingNumbers)

@@ -19,6 +19,7 @@
 #include "core/SaveVersion.h"
 #include "core/XmlLoader.h"
 #include "tests/Game/world/WorldTestSupport.h"
+#include "tests/support/AllocationProbe.h"
 #include "tests/support/LittleEndianBytes.h"
 #include "tests/support/MemoryByteStream.h"
 
@@ -421,6 +422,27 @@ TEST_F(TreesTest, CandidatesCollectedIntoAReusedListMatchAFreshList)
     EXPECT_GT(reused.size(), 10u);
     for (const Trees::Candidate& candidate : reused)
         EXPECT_FALSE(candidate.kinds.empty()) << candidate.x;
+}
+
+// A place's kind list is made once with room for every kind: a list that holds both kinds of
+// the dirt takes one allocation, not one for each kind added.
+TEST_F(TreesTest, ACandidatesKindListIsMadeWithRoomForEveryKind)
+{
+    T().LoadKinds();
+    world.SetStartCell(CellPos{2, kGround - 1});
+    world.SetShopCell(CellPos{37, kGround - 1});
+    // A first collection sets up the step's own lists.
+    std::vector<Trees::Candidate> first;
+    T().CollectCandidates(first);
+    std::vector<Trees::Candidate> out;
+    out.reserve(static_cast<size_t>(kWidth));
+    testsupport::allocprobe::Arm();
+    T().CollectCandidates(out);
+    const int allocations = testsupport::allocprobe::Disarm();
+    ASSERT_GT(out.size(), 10u);
+    for (const Trees::Candidate& candidate : out)
+        ASSERT_EQ(candidate.kinds.size(), 2u) << candidate.x;
+    EXPECT_LE(allocations, static_cast<int>(out.size()));
 }
 
 TEST_F(TreesTest, AFelledCellTakesNoTreeForAWhile)

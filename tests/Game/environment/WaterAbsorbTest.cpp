@@ -2,6 +2,7 @@
 // dry even on stone, the rounded mean surface of a group, and sealed water.
 #include "Source/Game/environment/Water.h"
 #include "tests/Game/environment/WaterGrid.h"
+#include "tests/support/AllocationProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -98,5 +99,31 @@ TEST_F(WaterAbsorbTest, GroupingCollectsTheFloorCellsOnce)
     Settle(water);
     ASSERT_EQ(water.GetBottomCells().size(), 2u);
     EXPECT_EQ(water.GetBottomCells()[0].y, 1);
+}
+} // namespace
+
+namespace
+{
+TEST_F(WaterAbsorbTest, NewColumnsOfWaterTakeTheirRecordsFromTheGridsRoom)
+{
+    // Water that spreads over the land in play gives new columns absorption records: the room
+    // made with the grid holds them, so grouping a new pool allocates nothing.
+    Water& water = Paint({"#.#.#.#.#", "#5#5#5#5#", "#########"});
+    const auto groupPoolAt = [this, &water](int32_t x) {
+        for (int32_t f = 0; f < 5; ++f)
+            water.AddWork(Unit(x, 1, f));
+        water.GroupAllWork();
+    };
+    groupPoolAt(1);
+    ASSERT_EQ(water.GetAbsorptionRecords().size(), 1u);
+    testsupport::allocprobe::Arm();
+    for (const int32_t x : {3, 5, 7})
+        groupPoolAt(x);
+    EXPECT_EQ(testsupport::allocprobe::Disarm(), 0);
+    ASSERT_EQ(water.GetAbsorptionRecords().size(), 4u);
+    EXPECT_EQ(water.GetAbsorptionRecords()[3].x, 7);
+    // Regrouping a known column updates its record instead of adding one.
+    groupPoolAt(3);
+    EXPECT_EQ(water.GetAbsorptionRecords().size(), 4u);
 }
 } // namespace

@@ -9,6 +9,7 @@
 #include "core/NetNotifyFlag.h"
 #include "core/Random.h"
 #include "tests/Game/world/WorldTestSupport.h"
+#include "tests/support/AllocationProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -167,6 +168,39 @@ TEST_F(BlockEffectsTest, ThePeersEffectMessageIsCheckedBeforeUse)
     ASSERT_EQ(Effects().GetEffectsAt(CellPos{9, 9}).size(), 1u);
     EXPECT_EQ(Effects().GetEffectsAt(CellPos{9, 9})[0]->GetKind(), 2);
     EXPECT_NE(dynamic_cast<BAEQuake*>(Effects().GetEffectsAt(CellPos{9, 9})[0].Get()), nullptr);
+}
+
+TEST_F(BlockEffectsTest, ShakesOfNewCellsReuseTheStorageOfEndedOnes)
+{
+    // A digging dwarf shakes a new cell with every blow and each shake ends soon after: once a
+    // few have come and gone, the next ones take nothing from the heap.
+    const CellPos cells[] = {{1, 1}, {5, 2}, {3, 7}, {9, 9}, {0, 4}, {6, 6}};
+    const auto shakeRound = [this](const CellPos& first, const CellPos& second) {
+        Effects().AddEffect(first, Ref<BlocksAniEffect>(new BAEQuake(2)));
+        Effects().AddEffect(first, Ref<BlocksAniEffect>(new BAEQuake(2)));
+        Effects().AddEffect(second, Ref<BlocksAniEffect>(new BAEQuake(1)));
+        Effects().Update(BAEQuake::kDuration + 0.1f);
+    };
+    shakeRound(cells[0], cells[1]);
+    shakeRound(cells[2], cells[3]);
+    ASSERT_EQ(Effects().GetSlotCount(), 0u);
+    testsupport::allocprobe::Arm();
+    shakeRound(cells[4], cells[5]);
+    shakeRound(cells[1], cells[3]);
+    EXPECT_EQ(testsupport::allocprobe::Disarm(), 0);
+    EXPECT_EQ(Effects().GetSlotCount(), 0u);
+    // The kept storage serves cells as before: a new cell has its own slot and its effects.
+    Effects().AddEffect(cells[2], Counting(1.0f));
+    Effects().AddEffect(cells[0], Counting(1.0f));
+    Effects().AddEffect(cells[0], Counting(1.0f));
+    EXPECT_EQ(Effects().GetSlotOf(cells[2]), 0);
+    EXPECT_EQ(Effects().GetSlotOf(cells[0]), 1);
+    EXPECT_EQ(Effects().GetEffectsAt(cells[0]).size(), 2u);
+    EXPECT_EQ(Effects().GetEffectsAt(cells[2]).size(), 1u);
+    EXPECT_TRUE(Effects().GetEffectsAt(cells[4]).empty());
+    Effects().RemoveAt(cells[2]);
+    EXPECT_EQ(Effects().GetSlotOf(cells[0]), 0);
+    EXPECT_EQ(Effects().GetEffectsAt(cells[0]).size(), 2u);
 }
 
 } // namespace

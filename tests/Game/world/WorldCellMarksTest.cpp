@@ -5,6 +5,7 @@
 #include "Source/Game/world/WorldFrameState.h"
 #include "core/NetNotifyFlag.h"
 #include "tests/Game/world/WorldTestSupport.h"
+#include "tests/support/AllocationProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -145,4 +146,29 @@ TEST_F(WorldCellMarksTest, ReleasingASoundAnchorLetsOnlyTheFirstGo)
     world.ReleaseSoundAnchor(4, 4);
     EXPECT_EQ(anchors[0].release, 0);
 }
+TEST_F(WorldCellMarksTest, StrikeMarksOfNewCellsReuseTheEntriesOfRemovedOnes)
+{
+    // Every dig order a dwarf starts marks its cell and the dug block removes the mark again:
+    // after a first round the marks of new cells take nothing from the heap.
+    CellMarks& marks = world.GetCellMarks();
+    const auto digRound = [this, &marks](int32_t row) {
+        for (int32_t x = 0; x < 3; ++x)
+            world.MarkCellForStrike(CellPos{x, row}, 2.0f);
+        for (int32_t x = 0; x < 3; ++x)
+            marks.Remove(world.CellToIndex(x, row));
+    };
+    world.MarkCellForStrike(CellPos{5, 5}, 1.0f);
+    digRound(0);
+    testsupport::allocprobe::Arm();
+    digRound(1);
+    digRound(2);
+    EXPECT_EQ(testsupport::allocprobe::Disarm(), 0);
+    // The marks made with kept entries are found as before.
+    world.MarkCellForStrike(CellPos{4, 3}, 3.0f);
+    ASSERT_NE(marks.Find(world.CellToIndex(4, 3)), nullptr);
+    EXPECT_FLOAT_EQ(marks.at(world.CellToIndex(4, 3)).strength, 3.0f);
+    EXPECT_EQ(marks.Find(world.CellToIndex(1, 2)), nullptr);
+    EXPECT_EQ(marks.GetGridIndices(), (std::vector<int32_t>{world.CellToIndex(5, 5), world.CellToIndex(4, 3)}));
+}
+
 } // namespace
