@@ -6,6 +6,7 @@
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/world/TaskAttributes.h"
 #include "Source/Game/world/WorldTypes.h"
+#include "core/BlockPool.h"
 #include "core/ReferenceCount.h"
 #include "core/SafeRef.h"
 
@@ -19,6 +20,9 @@ class PathMaker;
 class CharTask : public ReferenceCount, public TaskAttributes
 {
 public:
+    // A dwarf's collect claim makes a job record each time: their storage is kept for the next ones.
+    static void* operator new(size_t size) { return BlockPool<CharTask>::Take(size); }
+    static void operator delete(void* block, size_t size) { BlockPool<CharTask>::Give(block, size); }
     // The cell mark of a job on hold (the world's ordered bit, 0x20).
     static constexpr uint16_t kHoldMark = 0x0020;
     // Type bits of the job list; the job system compares with masks.

@@ -14,6 +14,7 @@
 #include "core/PropertyEnum.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
@@ -23,6 +24,8 @@ namespace
 // The list reservations that spare a typical search any reallocation.
 constexpr size_t kReservedListEntries = 500;
 constexpr size_t kReservedNeighbours = 16;
+// The least room a path's point list takes when it grows.
+constexpr size_t kMinPathRoom = 64;
 // A node store key width used when the mover lives on no grid.
 constexpr int32_t kKeyWidthWithoutWorld = 1 << 16;
 // The smallest slice: budgets shrink toward it as more searches run in a frame.
@@ -579,7 +582,10 @@ bool PathMaker::ReconstructPath(PathPoint* start, PathPoint* end)
             std::swap(room, path.points);
         PathScratch::GiveList<PathScratch::ListUse::kPathPoints>(room);
     }
-    path.points.reserve(path.points.size() + chain);
+    // Grown storage is rounded up, so that the list a path leaves serves the longer paths of later
+    // searches rather than growing again by a few points each time.
+    if (path.points.capacity() < path.points.size() + chain)
+        path.points.reserve(std::bit_ceil(std::max(path.points.size() + chain, kMinPathRoom)));
     for (PathPoint* s = chosen;;)
     {
         ++path.pointCount;

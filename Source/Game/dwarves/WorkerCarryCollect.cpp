@@ -19,6 +19,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -35,6 +37,43 @@ int64_t CollectDistance2(const CellPos& a, const CellPos& b)
     const int64_t dy = static_cast<int64_t>(a.y) - b.y;
     return dx * dx + dy * dy;
 }
+
+// A copy of the world's dropped entities held for one loop over them, in a list that is kept for
+// the next copy: a claim or pick-up made every few frames no longer allocates a list each time. A
+// loop that runs inside another (a dwarf giving its job up while another claims) takes a list of
+// its own. The copy is emptied when the loop ends, so that it holds no entity longer than before.
+class KeptDropsCopy
+{
+public:
+    explicit KeptDropsCopy(const std::vector<Ref<DynamicEntity>>& drops)
+    {
+        std::vector<std::vector<Ref<DynamicEntity>>>& shelf = Shelf();
+        if (!shelf.empty())
+        {
+            m_list = std::move(shelf.back());
+            shelf.pop_back();
+        }
+        m_list.assign(drops.begin(), drops.end());
+    }
+    ~KeptDropsCopy()
+    {
+        m_list.clear();
+        if (m_list.capacity() > 0)
+            Shelf().push_back(std::move(m_list));
+    }
+    KeptDropsCopy(const KeptDropsCopy&) = delete;
+    KeptDropsCopy& operator=(const KeptDropsCopy&) = delete;
+    const std::vector<Ref<DynamicEntity>>& List() const { return m_list; }
+
+private:
+    // The kept lists of the calling thread (a few at most: one per loop running at once).
+    static std::vector<std::vector<Ref<DynamicEntity>>>& Shelf()
+    {
+        thread_local std::vector<std::vector<Ref<DynamicEntity>>> shelf;
+        return shelf;
+    }
+    std::vector<Ref<DynamicEntity>> m_list;
+};
 
 CellPos CellOf(const World& world, const DynamicEntity& item)
 {
@@ -123,8 +162,8 @@ void Worker::OnCollectTargetUnreachable(DynamicEntity& item)
         events->AddEvent(IWorkerEvents::kJobUnreachableEvent, vec2i(cell.x, cell.y));
     item.RestartWaitTimer();
     // Copied: a dwarf giving its job up may change the world's list.
-    const std::vector<Ref<DynamicEntity>> drops = world->GetDroppedEntities();
-    for (const Ref<DynamicEntity>& other : drops)
+    const KeptDropsCopy drops(world->GetDroppedEntities());
+    for (const Ref<DynamicEntity>& other : drops.List())
     {
         if (other->IsDestroyed() || CollectDistance2(CellOf(*world, *other), cell) > kCollectReach2)
             continue;
@@ -170,8 +209,8 @@ bool Worker::ClaimCollectTarget(PathContainer* path)
     // The target takes the first free place.
     int32_t free = GetCarryCapacity() - static_cast<int32_t>(m_record.carried.size()) - 1;
     // Copied: a take-over may make the other collector change the world's list.
-    const std::vector<Ref<DynamicEntity>> drops = world->GetDroppedEntities();
-    for (const Ref<DynamicEntity>& item : drops)
+    const KeptDropsCopy drops(world->GetDroppedEntities());
+    for (const Ref<DynamicEntity>& item : drops.List())
     {
         if (free <= 0)
             break;
@@ -295,8 +334,8 @@ void Worker::DoCollectTask(float dt)
     const CellPos cell{here.x, here.y};
     const int32_t capacity = GetCarryCapacity();
     // Copied: a pick-up changes no list, but the sound and flight may run code that does.
-    const std::vector<Ref<DynamicEntity>> drops = world->GetDroppedEntities();
-    for (const Ref<DynamicEntity>& item : drops)
+    const KeptDropsCopy drops(world->GetDroppedEntities());
+    for (const Ref<DynamicEntity>& item : drops.List())
     {
         if (static_cast<int32_t>(m_record.carried.size()) >= capacity)
             break;
@@ -309,7 +348,7 @@ void Worker::DoCollectTask(float dt)
             PickUp(*item, point);
     }
     // Claims the full dwarf could not serve are given up.
-    for (const Ref<DynamicEntity>& item : drops)
+    for (const Ref<DynamicEntity>& item : drops.List())
         if (item->GetClaimant() == this)
             item->SetClaimant(nullptr);
     if (GetSatietyReserve() < kCollectHungerSatiety)

@@ -24,6 +24,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -124,6 +126,37 @@ int32_t CountUnitsInPacks(int32_t state, int32_t resource)
 
 [[maybe_unused]] const bool s_packCountInstalled =
     (HLK_ImportResourcesManager::GetTransitSources().inPacks = CountUnitsInPacks, true);
+
+// The room a dropped item's list of dwarves that cannot reach it takes at once: a colony's worth,
+// so that the list seldom grows while the dwarves fail one after the other.
+constexpr size_t kUnreachableRoom = 64;
+// The lists of items that went, kept for the next items that no dwarf could reach (at most this
+// many).
+constexpr size_t kKeptUnreachableLists = 256;
+
+// Set once the thread's kept lists have ended: items that go later free their lists.
+bool& UnreachableListsGone()
+{
+    thread_local bool gone = false;
+    return gone;
+}
+
+struct UnreachableListShelf
+{
+    UnreachableListShelf() { lists.reserve(kKeptUnreachableLists); }
+    UnreachableListShelf(const UnreachableListShelf&) = delete;
+    UnreachableListShelf& operator=(const UnreachableListShelf&) = delete;
+    ~UnreachableListShelf() { UnreachableListsGone() = true; }
+    std::vector<std::vector<int32_t>> lists;
+};
+
+std::vector<std::vector<int32_t>>* UnreachableLists()
+{
+    if (UnreachableListsGone())
+        return nullptr;
+    thread_local UnreachableListShelf shelf;
+    return &shelf.lists;
+}
 } // namespace
 
 DynamicEntity::DynamicEntity(int32_t resource, int32_t recipe) : m_resource(resource), m_recipe(recipe)
@@ -373,6 +406,13 @@ bool DynamicEntity::ApplyNetMotion(const uint8_t* bytes, size_t length)
 
 DynamicEntity::~DynamicEntity()
 {
+    // The list of dwarves that could not reach the item is kept for the next item.
+    if (scratch.capacity() > 0)
+        if (std::vector<std::vector<int32_t>>* kept = UnreachableLists(); kept && kept->size() < kKeptUnreachableLists)
+        {
+            scratch.clear();
+            kept->push_back(std::move(scratch));
+        }
     HLK_CargoController::Get().RemovePack(this);
     // The glow is drawn by the entity alone: left running it would never end.
     StopGlowEffect();
@@ -593,8 +633,20 @@ std::vector<GameObject*> DynamicEntity::GetWaiting() const
 
 void DynamicEntity::AddUnreachableFor(int32_t collectorId)
 {
-    if (!IsUnreachableFor(collectorId))
-        scratch.push_back(collectorId);
+    if (IsUnreachableFor(collectorId))
+        return;
+    // The first dwarf listed takes the storage of a list an item that went left behind.
+    if (scratch.capacity() == 0)
+    {
+        std::vector<std::vector<int32_t>>* kept = UnreachableLists();
+        if (kept && !kept->empty())
+        {
+            scratch = std::move(kept->back());
+            kept->pop_back();
+        }
+        scratch.reserve(kUnreachableRoom);
+    }
+    scratch.push_back(collectorId);
 }
 
 bool DynamicEntity::IsUnreachableFor(int32_t collectorId) const

@@ -753,3 +753,35 @@ TEST_F(PathMakerTest, ARenewedMakerSearchesAsANewOne)
     }
     PathSearchBudget::SetFrameTimeSource(nullptr);
 }
+
+// A mover that searches again and again on its own path container, each path a little longer
+// than the last (a dwarf walking ever farther down a tunnel): once the first path grew the
+// list, the longer ones fit in what it kept.
+TEST_F(PathMakerTest, PathsALittleLongerEachTimeFitInTheStorageTheirContainerKept)
+{
+    Paint({std::string(90, '#'), "#" + std::string(88, '.') + "#", std::string(90, '#')});
+    // Lists left by other searches would serve the path whatever room it takes.
+    PathScratch::ListShelf<Ref<PathPoint>, PathScratch::ListUse::kPathPoints>()->clear();
+    StubMover mover(&world);
+    Ref<PathContainer> path(new PathContainer());
+    Ref<PathMaker> held;
+    int found = 0;
+    const auto search = [&](int32_t goalX) {
+        path->Clear();
+        path->SetGoal(vec2i(goalX, 1), PathContainer::kOnGoal);
+        path->start = vec2i(1, 1);
+        mover.cell = path->start;
+        held = Ref<PathMaker>(new PathMaker(&mover, path.Get()));
+        bool reached = false;
+        RunToEnd(*held, reached);
+        found += reached && path->pointCount == goalX ? 1 : 0;
+    };
+    search(20);
+    search(20);
+    testsupport::allocprobe::Arm();
+    for (int32_t goalX = 21; goalX <= 40; ++goalX)
+        search(goalX);
+    const int allocations = testsupport::allocprobe::Disarm();
+    EXPECT_EQ(found, 22);
+    EXPECT_EQ(allocations, 0);
+}

@@ -13,13 +13,33 @@
 #include "core/HashString.h"
 #include "core/Random.h"
 #include "tests/Game/world/WorldTestSupport.h"
+#include "tests/support/AllocationProbe.h"
 #include "tests/support/MemoryByteStream.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
+
+// The program's allocations, counted while the probe is armed.
+void* operator new(std::size_t size)
+{
+    testsupport::allocprobe::Note();
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    testsupport::allocprobe::Note();
+    return std::malloc(size ? size : 1);
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace
 {
@@ -249,4 +269,55 @@ TEST_F(WorkerCollectUnreachableTest, TheRecordKeepsItsLayoutWithTheBlockedFlagAn
     EXPECT_TRUE(loaded->IsCollectBlocked());
     EXPECT_FALSE(loaded->IsWaitTimerRunning());
     EXPECT_TRUE(loaded->scratch.empty());
+}
+
+// A dwarf that claims items again and again (its claims given up between): once the first claim
+// made the job record and the copy of the drops, the later claims take their kept storage.
+TEST_F(WorkerCollectUnreachableTest, RepeatedCollectClaimsAllocateNothingOnceWarm)
+{
+    Worker& a = Dwarf(CellPos{2, 8});
+    a.SetBaseCapacity(3);
+    DynamicEntity* first = Drop(CellPos{6, 8});
+    DynamicEntity* second = Drop(CellPos{7, 8});
+    Ref<PathContainer> path(new PathContainer());
+    int allocations = 0;
+    for (int round = 0; round < 4; ++round)
+    {
+        ASSERT_TRUE(a.TakeCollectTask(first, 0));
+        if (round >= 2)
+            testsupport::allocprobe::Arm();
+        const bool claimed = a.ClaimCollectTarget(path.Get());
+        if (round >= 2)
+            allocations += testsupport::allocprobe::Disarm();
+        ASSERT_TRUE(claimed);
+        EXPECT_EQ(first->GetClaimant(), &a);
+        EXPECT_EQ(second->GetClaimant(), &a) << "the neighbour within reach is claimed too";
+        ASSERT_NE(a.GetCurrentTask(), nullptr);
+        a.ReleaseTask();
+        first->SetClaimant(nullptr);
+        second->SetClaimant(nullptr);
+    }
+    EXPECT_EQ(allocations, 0);
+}
+
+// Items that no dwarf could reach, one after the other: the list of the dwarves that failed is
+// made with room for a colony, and an item that goes leaves it to the next.
+TEST_F(WorkerCollectUnreachableTest, TheListOfDwarvesThatFailedTakesTheStorageOfAnItemThatWent)
+{
+    {
+        Ref<DynamicEntity> gone(new DynamicEntity(world.FindResourceIndex(HashString("stone")), -1));
+        gone->AddUnreachableFor(1);
+    }
+    DynamicEntity* item = Drop(CellPos{6, 8});
+    testsupport::allocprobe::Arm();
+    for (int32_t id = 1; id <= 40; ++id)
+    {
+        item->AddUnreachableFor(id);
+        item->AddUnreachableFor(id);
+    }
+    const int allocations = testsupport::allocprobe::Disarm();
+    EXPECT_EQ(item->scratch.size(), 40u) << "each dwarf once";
+    EXPECT_TRUE(item->IsUnreachableFor(40));
+    EXPECT_FALSE(item->IsUnreachableFor(41));
+    EXPECT_EQ(allocations, 0);
 }
