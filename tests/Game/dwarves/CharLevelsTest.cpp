@@ -21,7 +21,8 @@
 #include <string>
 #include <vector>
 
-// The program's allocations go through the shared probe.
+// The program's allocations go through the shared probe (the one replaced operator new of the
+// dwarves' test program).
 void* operator new(std::size_t size)
 {
     testsupport::allocprobe::Note();

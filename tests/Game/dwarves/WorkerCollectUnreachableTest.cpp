@@ -24,22 +24,8 @@
 #include <utility>
 #include <vector>
 
-// The program's allocations, counted while the probe is armed.
-void* operator new(std::size_t size)
-{
-    testsupport::allocprobe::Note();
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    testsupport::allocprobe::Note();
-    return std::malloc(size ? size : 1);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+// The program's allocations are counted by the replaced operator new of CharLevelsTest.cpp (a
+// program has one).
 
 namespace
 {
