@@ -315,17 +315,10 @@ void SpineAnimationEntity::Update(float dt, bool force)
         return;
     if (!force && !m_alwaysUpdate)
     {
-        // An adapter plays only while flagged: with none flagged the walk over them finds none.
-        if (m_playingAdapters == 0)
-            return;
-        bool playing = false;
-        for (SpineAniWrapper* adapter : m_adapters)
-            if (adapter->IsPlaying())
-            {
-                playing = true;
-                break;
-            }
-        if (!playing)
+        // An adapter plays while it is flagged and this instance has an animation on its track,
+        // and the count is of this instance's flagged adapters: one of them plays exactly when the
+        // count is not 0 and the track holds an animation, so the adapters need not be visited.
+        if (m_playingAdapters == 0 || !HasAnimation())
             return;
     }
     if (!EnsureLoaded() || !m_state)
