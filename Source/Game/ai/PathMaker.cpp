@@ -27,6 +27,11 @@ constexpr size_t kReservedNeighbours = 16;
 constexpr size_t kReservedGoalNodes = 4;
 // The least room a path's point list takes when it grows.
 constexpr size_t kMinPathRoom = 64;
+// The room of the longer lists kept for long paths and searches, and the share of the searches
+// they are kept for (one in this many).
+constexpr size_t kLongPathRoom = 512;
+constexpr size_t kLongOpenRoom = 2 * kReservedListEntries;
+constexpr size_t kLongShare = 5;
 // A node store key width used when the mover lives on no grid.
 constexpr int32_t kKeyWidthWithoutWorld = 1 << 16;
 // The smallest slice: budgets shrink toward it as more searches run in a frame.
@@ -64,21 +69,35 @@ void PathMaker::KeepStorageFor(size_t searches, size_t nodes)
         blocks.push_back(MakerBlocks::Take(sizeof(PathMaker)));
     for (void* block : blocks)
         MakerBlocks::Give(block, sizeof(PathMaker));
+    // The shelves of the strategies' larger sizes are set up now, which reserves their room, and
+    // the containers' storage is kept as the makers' is.
+    for (size_t i = 1; i < kBlockClasses; ++i)
+        MakerBlocks::KeptCount(kBaseBlockBytes + i * kBlockStep);
+    blocks.clear();
+    while (blocks.size() < searches)
+        blocks.push_back(PathContainer::operator new(sizeof(PathContainer)));
+    for (void* block : blocks)
+        PathContainer::operator delete(block, sizeof(PathContainer));
     PathScratch::KeepLists<Ref<PathPoint>, PathScratch::ListUse::kGoalNodes>(searches, kReservedGoalNodes);
     PathScratch::KeepLists<PathPoint*, PathScratch::ListUse::kFrozen>(searches, kReservedListEntries);
     PathScratch::KeepLists<PathPoint*, PathScratch::ListUse::kNeighbours>(searches, kReservedNeighbours);
     PathScratch::KeepLists<Ref<PathPoint>, PathScratch::ListUse::kPathPoints>(searches, kMinPathRoom);
     PathNodeStore::KeepStorageFor(searches);
     PathOpenList::KeepStorageFor(searches, kReservedListEntries);
+    // And longer lists beside them for the long searches and paths, a share of the others running
+    // or held at once; the short ones take the short lists first (TakeListWithRoom).
+    const size_t longOnes = searches / kLongShare;
+    PathScratch::KeepLists<Ref<PathPoint>, PathScratch::ListUse::kPathPoints>(searches + longOnes, kLongPathRoom);
+    PathOpenList::KeepStorageFor(searches + longOnes, kLongOpenRoom);
 }
 
 PathMaker::PathMaker(IPathMover* owner, PathContainer* container)
     : m_owner(owner),
       m_world(owner ? owner->GetPathWorld() : nullptr),
       m_container(container),
-      m_goalNodes(PathScratch::TakeList<Ref<PathPoint>, PathScratch::ListUse::kGoalNodes>()),
-      m_frozen(PathScratch::TakeList<PathPoint*, PathScratch::ListUse::kFrozen>()),
-      m_neighbours(PathScratch::TakeList<PathPoint*, PathScratch::ListUse::kNeighbours>())
+      m_goalNodes(PathScratch::TakeListWithRoom<Ref<PathPoint>, PathScratch::ListUse::kGoalNodes>(kReservedGoalNodes)),
+      m_frozen(PathScratch::TakeListWithRoom<PathPoint*, PathScratch::ListUse::kFrozen>(kReservedListEntries)),
+      m_neighbours(PathScratch::TakeListWithRoom<PathPoint*, PathScratch::ListUse::kNeighbours>(kReservedNeighbours))
 {
     m_keyWidth = m_world && m_world->GetWidth() > 0 ? m_world->GetWidth() : kKeyWidthWithoutWorld;
     m_neighbours.reserve(kReservedNeighbours);

@@ -11,9 +11,9 @@ constexpr size_t kReservedForeign = 16;
 } // namespace
 
 PathNodeStore::PathNodeStore()
-    : m_buckets(PathScratch::TakeList<Bucket>()),
-      m_slots(PathScratch::TakeList<Slot>()),
-      m_foreign(PathScratch::TakeList<Ref<PathPoint>, PathScratch::ListUse::kForeignNodes>())
+    : m_buckets(PathScratch::TakeListWithRoom<Bucket>(kReservedBuckets)),
+      m_slots(PathScratch::TakeListWithRoom<Slot>(size_t{1} << kInitialBits)),
+      m_foreign(PathScratch::TakeListWithRoom<Ref<PathPoint>, PathScratch::ListUse::kForeignNodes>(kReservedForeign))
 {
     m_buckets.reserve(kReservedBuckets);
     m_foreign.reserve(kReservedForeign);

@@ -3,11 +3,7 @@
 
 #include "Source/Game/ai/PathScratch.h"
 
-PathOpenList::PathOpenList()
-    : m_entries(PathScratch::TakeList<PathPoint*, PathScratch::ListUse::kOpenEntries>()),
-      m_heap(PathScratch::TakeList<HeapEntry, PathScratch::ListUse::kOpenHeap>())
-{
-}
+PathOpenList::PathOpenList() = default;
 
 PathOpenList::~PathOpenList()
 {

@@ -12,8 +12,8 @@
 class PathOpenList
 {
 public:
-    // The lists take the storage of an ended search's lists when some is kept, and give theirs
-    // back at the end.
+    // The lists take the storage of an ended search's lists when some is kept (Reserve, or the
+    // first Push), and give theirs back at the end.
     PathOpenList();
     ~PathOpenList();
     PathOpenList(const PathOpenList&) = delete;

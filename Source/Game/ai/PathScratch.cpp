@@ -99,7 +99,8 @@ void ShelveRun(char* run, size_t first, std::vector<void*>& blocks)
 // Holds one count of every kept node and releases them when its thread ends.
 struct NodeShelf
 {
-    NodeShelf() = default;
+    // Room for every kept node at once: keeping one never allocates.
+    NodeShelf() { nodes.reserve(PathScratch::kKeptNodes); }
     NodeShelf(const NodeShelf&) = delete;
     NodeShelf& operator=(const NodeShelf&) = delete;
     ~NodeShelf()

@@ -5,6 +5,7 @@
 #include "Source/Game/ai/PathCalcContainer.h"
 #include "Source/Game/ai/PathMaker.h"
 #include "Source/Game/ai/PathScratch.h"
+#include "Source/Game/ai/PathStrategyQueries.h"
 #include "Source/Game/app/Game.h"
 #include "Source/Game/app/WorldManagers.h"
 #include "Source/Game/combat/EnemyManager.h"
@@ -92,6 +93,7 @@ void Game::OnWorldStarted()
     // searches, so that every new one of its first minutes would otherwise take new storage.
     PathMaker::KeepStorageFor(PathScratch::kWorldStartSearches, PathScratch::kWorldStartNodes);
     PathCalcContainer::KeepStorageFor(PathScratch::kWorldStartSearches);
+    PathStrategyQueries::KeepStorageFor(PathScratch::kWorldStartSearches);
     m_world->SetGameWorld(true);
     m_world->SetScreenSize(m_screenWidth, m_screenHeight);
     m_world->UpdateView();

@@ -32,8 +32,9 @@ Worker::Worker(const String& definitionName, World* world)
     SetThinkInterval(kThinkInterval);
     m_record.pathPlanner = Ref<PathMan>(new PathMan(this));
     // Room for the ways to every storage the dwarf searches at once, so that a refresh of them in
-    // a later frame allocates nothing.
-    m_record.storagePaths.reserve(static_cast<size_t>(std::max(Config::Instance()->pathcalcwarehousesmax, 0)));
+    // a later frame allocates nothing (a dwarf made without the settings makes none of them).
+    if (const Config* config = Config::InstanceIfExists())
+        m_record.storagePaths.reserve(static_cast<size_t>(std::max(config->pathcalcwarehousesmax, 0)));
     m_links = std::make_unique<WorkerLinks>(*this);
     m_pastimes.SetHost(m_links.get());
     m_care.SetHost(m_links.get());
