@@ -13,6 +13,9 @@ namespace
 // a few hundred planning creatures included).
 constexpr size_t kMaxSpareRequests = 256;
 thread_local std::vector<Ref<PathInstance>> t_spareRequests;
+// The room a kept request's results and a kept queue's list take.
+constexpr size_t kReservedResults = 2;
+constexpr size_t kReservedRequests = 4;
 
 // Keeps the request when the caller's reference is the only one left (no queue lists it).
 void Recycle(Ref<PathInstance> request)
@@ -33,6 +36,19 @@ void Recycle(Ref<PathInstance> request)
     t_spareRequests.push_back(std::move(request));
 }
 } // namespace
+
+void PathCalcContainer::KeepStorageFor(size_t requests)
+{
+    const size_t count = std::min(requests, kMaxSpareRequests);
+    t_spareRequests.reserve(kMaxSpareRequests);
+    while (t_spareRequests.size() < count)
+    {
+        Ref<PathInstance> request(new PathInstance());
+        request->results.reserve(kReservedResults);
+        t_spareRequests.push_back(std::move(request));
+    }
+    PathScratch::KeepLists<Ref<PathInstance>>(requests, kReservedRequests);
+}
 
 PathCalcContainer::PathCalcContainer() : m_requests(PathScratch::TakeList<Ref<PathInstance>>()) {}
 

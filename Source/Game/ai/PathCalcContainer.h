@@ -17,6 +17,9 @@ public:
     // The queue's list takes the storage of an ended queue's list when some is kept, and gives
     // its own back at the end (a walk task is a queue: every walk makes one).
     PathCalcContainer();
+    // Keeps the count of emptied requests, each with room for its results, and of queue lists on
+    // the calling thread, so that the first requests of a world allocate nothing.
+    static void KeepStorageFor(size_t requests);
     PathCalcContainer(const PathCalcContainer&) = delete;
     PathCalcContainer& operator=(const PathCalcContainer&) = delete;
     virtual ~PathCalcContainer();

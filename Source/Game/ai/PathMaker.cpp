@@ -24,8 +24,14 @@ namespace
 // The list reservations that spare a typical search any reallocation.
 constexpr size_t kReservedListEntries = 500;
 constexpr size_t kReservedNeighbours = 16;
+constexpr size_t kReservedGoalNodes = 4;
 // The least room a path's point list takes when it grows.
 constexpr size_t kMinPathRoom = 64;
+// The room of the longer lists kept for long paths and searches, and the share of the searches
+// they are kept for (one in this many).
+constexpr size_t kLongPathRoom = 512;
+constexpr size_t kLongOpenRoom = 2 * kReservedListEntries;
+constexpr size_t kLongShare = 5;
 // A node store key width used when the mover lives on no grid.
 constexpr int32_t kKeyWidthWithoutWorld = 1 << 16;
 // The smallest slice: budgets shrink toward it as more searches run in a frame.
@@ -42,7 +48,8 @@ bool NonZeroF(const PathPoint* node) { return node->f != 0; }
 
 // The makers' storage: the plain maker's size and a step for each larger class.
 constexpr size_t kBaseBlockBytes = (sizeof(PathMaker) + 15) / 16 * 16;
-using MakerBlocks = SizeClassPool<PathMaker, kBaseBlockBytes, PathMaker::kBlockStep, PathMaker::kBlockClasses>;
+using MakerBlocks =
+    SizeClassPool<PathMaker, kBaseBlockBytes, PathMaker::kBlockStep, PathMaker::kBlockClasses, PathScratch::kKeptLists>;
 } // namespace
 
 void* PathMaker::TakeBlock(size_t size) { return MakerBlocks::Take(size); }
@@ -51,17 +58,50 @@ void PathMaker::GiveBlock(void* block, size_t size) { MakerBlocks::Give(block, s
 
 size_t PathMaker::KeptBlockCount(size_t size) { return MakerBlocks::KeptCount(size); }
 
+void PathMaker::KeepStorageFor(size_t searches, size_t nodes)
+{
+    PathScratch::KeepNodeBlocks(nodes);
+    // The plain maker's storage (most strategies add no field of their own): the kept blocks and
+    // new ones up to the count, all kept again.
+    std::vector<void*> blocks;
+    blocks.reserve(searches);
+    while (blocks.size() < searches)
+        blocks.push_back(MakerBlocks::Take(sizeof(PathMaker)));
+    for (void* block : blocks)
+        MakerBlocks::Give(block, sizeof(PathMaker));
+    // The shelves of the strategies' larger sizes are set up now, which reserves their room, and
+    // the containers' storage is kept as the makers' is.
+    for (size_t i = 1; i < kBlockClasses; ++i)
+        MakerBlocks::KeptCount(kBaseBlockBytes + i * kBlockStep);
+    blocks.clear();
+    while (blocks.size() < searches)
+        blocks.push_back(PathContainer::operator new(sizeof(PathContainer)));
+    for (void* block : blocks)
+        PathContainer::operator delete(block, sizeof(PathContainer));
+    PathScratch::KeepLists<Ref<PathPoint>, PathScratch::ListUse::kGoalNodes>(searches, kReservedGoalNodes);
+    PathScratch::KeepLists<PathPoint*, PathScratch::ListUse::kFrozen>(searches, kReservedListEntries);
+    PathScratch::KeepLists<PathPoint*, PathScratch::ListUse::kNeighbours>(searches, kReservedNeighbours);
+    PathScratch::KeepLists<Ref<PathPoint>, PathScratch::ListUse::kPathPoints>(searches, kMinPathRoom);
+    PathNodeStore::KeepStorageFor(searches);
+    PathOpenList::KeepStorageFor(searches, kReservedListEntries);
+    // And longer lists beside them for the long searches and paths, a share of the others running
+    // or held at once; the short ones take the short lists first (TakeListWithRoom).
+    const size_t longOnes = searches / kLongShare;
+    PathScratch::KeepLists<Ref<PathPoint>, PathScratch::ListUse::kPathPoints>(searches + longOnes, kLongPathRoom);
+    PathOpenList::KeepStorageFor(searches + longOnes, kLongOpenRoom);
+}
+
 PathMaker::PathMaker(IPathMover* owner, PathContainer* container)
     : m_owner(owner),
       m_world(owner ? owner->GetPathWorld() : nullptr),
       m_container(container),
-      m_goalNodes(PathScratch::TakeList<Ref<PathPoint>, PathScratch::ListUse::kGoalNodes>()),
-      m_frozen(PathScratch::TakeList<PathPoint*, PathScratch::ListUse::kFrozen>()),
-      m_neighbours(PathScratch::TakeList<PathPoint*, PathScratch::ListUse::kNeighbours>())
+      m_goalNodes(PathScratch::TakeListWithRoom<Ref<PathPoint>, PathScratch::ListUse::kGoalNodes>(kReservedGoalNodes)),
+      m_frozen(PathScratch::TakeListWithRoom<PathPoint*, PathScratch::ListUse::kFrozen>(kReservedListEntries)),
+      m_neighbours(PathScratch::TakeListWithRoom<PathPoint*, PathScratch::ListUse::kNeighbours>(kReservedNeighbours))
 {
     m_keyWidth = m_world && m_world->GetWidth() > 0 ? m_world->GetWidth() : kKeyWidthWithoutWorld;
     m_neighbours.reserve(kReservedNeighbours);
-    m_goalNodes.reserve(4);
+    m_goalNodes.reserve(kReservedGoalNodes);
 }
 
 PathMaker::~PathMaker()
@@ -330,6 +370,8 @@ bool PathMaker::SearchStep(bool& done, int32_t budget, const vec2i& start)
         {
             PathPoint* extra = m_store.Make(cell.x, cell.y, nullptr);
             extra->g = 1;
+            PathScratch::GrowList<PathScratch::ListUse::kGoalNodes>(m_goalNodes, m_goalNodes.size() + 1,
+                                                                    PathScratch::DoubledRoom(m_goalNodes));
             m_goalNodes.emplace_back(extra);
             RegisterNode(CellKey(cell), extra);
         }
@@ -342,7 +384,7 @@ bool PathMaker::SearchStep(bool& done, int32_t budget, const vec2i& start)
         if (!noGoal)
             RegisterNode(CellKey(path.goal), goal);
         m_open.Reserve(kReservedListEntries);
-        m_frozen.reserve(kReservedListEntries);
+        PathScratch::GrowList<PathScratch::ListUse::kFrozen>(m_frozen, kReservedListEntries, kReservedListEntries);
         m_open.Push(first);
     }
     else
@@ -584,8 +626,8 @@ bool PathMaker::ReconstructPath(PathPoint* start, PathPoint* end)
     }
     // Grown storage is rounded up, so that the list a path leaves serves the longer paths of later
     // searches rather than growing again by a few points each time.
-    if (path.points.capacity() < path.points.size() + chain)
-        path.points.reserve(std::bit_ceil(std::max(path.points.size() + chain, kMinPathRoom)));
+    PathScratch::GrowList<PathScratch::ListUse::kPathPoints>(
+        path.points, path.points.size() + chain, std::bit_ceil(std::max(path.points.size() + chain, kMinPathRoom)));
     for (PathPoint* s = chosen;;)
     {
         ++path.pointCount;
@@ -646,6 +688,8 @@ void PathMaker::Freeze(PathPoint* node)
     if (!node->m_frozen)
     {
         node->m_frozen = 1;
+        PathScratch::GrowList<PathScratch::ListUse::kFrozen>(m_frozen, m_frozen.size() + 1,
+                                                             PathScratch::DoubledRoom(m_frozen));
         m_frozen.push_back(node);
     }
 }

@@ -35,6 +35,12 @@ public:
     static void GiveBlock(void* block, size_t size);
     // The blocks kept of the size's class on the calling thread (for tests and measurements).
     static size_t KeptBlockCount(size_t size);
+    // Keeps the storage of the count of makers and their searches on the calling thread's
+    // shelves (the plain maker's block, its lists, its open list, node store, container and path
+    // points with the room a search reserves) and of the count of nodes, so that the first
+    // searches of a world, made while every maker of the earlier ones still lives, allocate
+    // nothing.
+    static void KeepStorageFor(size_t searches, size_t nodes);
     // A node's cost or estimate where there is no explicit goal.
     static constexpr int32_t kNoGoalCost = 10000;
     // The most points a path may have; a longer one is refused.

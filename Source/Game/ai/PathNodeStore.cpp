@@ -7,15 +7,16 @@ namespace
 {
 constexpr size_t kReservedBuckets = 700;
 constexpr uint32_t kInitialBits = 11;
+constexpr size_t kReservedForeign = 16;
 } // namespace
 
 PathNodeStore::PathNodeStore()
-    : m_buckets(PathScratch::TakeList<Bucket>()),
-      m_slots(PathScratch::TakeList<Slot>()),
-      m_foreign(PathScratch::TakeList<Ref<PathPoint>, PathScratch::ListUse::kForeignNodes>())
+    : m_buckets(PathScratch::TakeListWithRoom<Bucket>(kReservedBuckets)),
+      m_slots(PathScratch::TakeListWithRoom<Slot>(size_t{1} << kInitialBits)),
+      m_foreign(PathScratch::TakeListWithRoom<Ref<PathPoint>, PathScratch::ListUse::kForeignNodes>(kReservedForeign))
 {
     m_buckets.reserve(kReservedBuckets);
-    m_foreign.reserve(16);
+    m_foreign.reserve(kReservedForeign);
     m_slots.assign(size_t{1} << kInitialBits, Slot{});
     m_mask = m_slots.size() - 1;
     m_shift = 32 - kInitialBits;
@@ -65,6 +66,13 @@ PathPoint* PathNodeStore::Make(int32_t x, int32_t y, PathPoint* parent)
     return node;
 }
 
+void PathNodeStore::KeepStorageFor(size_t searches)
+{
+    PathScratch::KeepLists<Bucket>(searches, kReservedBuckets);
+    PathScratch::KeepLists<Slot>(searches, size_t{1} << kInitialBits);
+    PathScratch::KeepLists<Ref<PathPoint>, PathScratch::ListUse::kForeignNodes>(searches, kReservedForeign);
+}
+
 int32_t PathNodeStore::Find(int32_t key) const
 {
     for (size_t s = SlotOf(key);; s = (s + 1) & m_mask)
@@ -82,6 +90,8 @@ int32_t PathNodeStore::Add(int32_t key, bool preplaced)
     if ((m_buckets.size() + 1) * 2 > m_slots.size())
         Grow();
     const auto index = static_cast<int32_t>(m_buckets.size());
+    // A full list takes the storage of a longer one an ended search left before it grows.
+    PathScratch::GrowList(m_buckets, m_buckets.size() + 1, PathScratch::DoubledRoom(m_buckets));
     Bucket bucket;
     bucket.key = key;
     bucket.preplaced = preplaced ? 1 : 0;
@@ -96,7 +106,11 @@ int32_t PathNodeStore::Add(int32_t key, bool preplaced)
 void PathNodeStore::Append(int32_t bucket, PathPoint* node, bool keepCount)
 {
     if (keepCount)
+    {
+        PathScratch::GrowList<PathScratch::ListUse::kForeignNodes>(m_foreign, m_foreign.size() + 1,
+                                                                   PathScratch::DoubledRoom(m_foreign));
         m_foreign.emplace_back(node);
+    }
     Bucket& b = m_buckets[static_cast<size_t>(bucket)];
     node->m_nextInCell = nullptr;
     if (b.last)
@@ -126,7 +140,15 @@ void PathNodeStore::Clear()
 void PathNodeStore::Grow()
 {
     const uint32_t bits = 32 - m_shift + 1;
-    m_slots.assign(size_t{1} << bits, Slot{});
+    // The larger table takes the storage of one an ended search grew when one is kept (the old
+    // table's contents go: every slot is filled again below).
+    const size_t size = size_t{1} << bits;
+    if (m_slots.capacity() < size)
+    {
+        m_slots.clear();
+        PathScratch::GrowList(m_slots, size, size);
+    }
+    m_slots.assign(size, Slot{});
     m_mask = m_slots.size() - 1;
     m_shift = 32 - bits;
     for (size_t i = 0; i < m_buckets.size(); ++i)

@@ -28,6 +28,10 @@ public:
     PathNodeStore(const PathNodeStore&) = delete;
     PathNodeStore& operator=(const PathNodeStore&) = delete;
 
+    // Keeps the storage of the lists of the count of stores, each with the room a new store
+    // reserves, on the calling thread's shelves (PathScratch).
+    static void KeepStorageFor(size_t searches);
+
     // A node at the cell with the parent and every other field 0: a pooled node that nothing else
     // holds any more, or a new one. The store keeps it alive until it is reused or the store goes.
     PathPoint* Make(int32_t x, int32_t y, PathPoint* parent);

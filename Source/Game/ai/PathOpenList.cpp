@@ -3,11 +3,7 @@
 
 #include "Source/Game/ai/PathScratch.h"
 
-PathOpenList::PathOpenList()
-    : m_entries(PathScratch::TakeList<PathPoint*, PathScratch::ListUse::kOpenEntries>()),
-      m_heap(PathScratch::TakeList<HeapEntry, PathScratch::ListUse::kOpenHeap>())
-{
-}
+PathOpenList::PathOpenList() = default;
 
 PathOpenList::~PathOpenList()
 {
@@ -37,8 +33,18 @@ void PathOpenList::Reserve(size_t count)
     m_heap.reserve(count);
 }
 
+void PathOpenList::KeepStorageFor(size_t searches, size_t room)
+{
+    PathScratch::KeepLists<PathPoint*, PathScratch::ListUse::kOpenEntries>(searches, room);
+    PathScratch::KeepLists<HeapEntry, PathScratch::ListUse::kOpenHeap>(searches, room);
+}
+
 void PathOpenList::Push(PathPoint* node)
 {
+    // A full list takes the storage of a longer one an ended search left before it grows.
+    PathScratch::GrowList<PathScratch::ListUse::kOpenEntries>(m_entries, m_entries.size() + 1,
+                                                              PathScratch::DoubledRoom(m_entries));
+    PathScratch::GrowList<PathScratch::ListUse::kOpenHeap>(m_heap, m_heap.size() + 1, PathScratch::DoubledRoom(m_heap));
     node->m_openSlot = static_cast<int32_t>(m_entries.size());
     m_entries.push_back(node);
     m_heap.push_back(HeapEntry{KeyOf(node), node});

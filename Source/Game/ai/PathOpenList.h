@@ -12,8 +12,8 @@
 class PathOpenList
 {
 public:
-    // The lists take the storage of an ended search's lists when some is kept, and give theirs
-    // back at the end.
+    // The lists take the storage of an ended search's lists when some is kept (Reserve, or the
+    // first Push), and give theirs back at the end.
     PathOpenList();
     ~PathOpenList();
     PathOpenList(const PathOpenList&) = delete;
@@ -27,6 +27,9 @@ public:
     static bool Contains(const PathPoint* node) { return node->m_openSlot >= 0; }
 
     void Reserve(size_t count);
+    // Keeps storage for the lists of the count of searches running at once, each with the room,
+    // on the calling thread's shelves (PathScratch).
+    static void KeepStorageFor(size_t searches, size_t room);
     void Push(PathPoint* node);
     // Moves the last entry into the node's place; nothing for a node that is not in the list.
     void Remove(PathPoint* node);

@@ -3,6 +3,7 @@
 
 #include "Source/Game/ai/PathPoint.h"
 
+#include <algorithm>
 #include <functional>
 #include <mutex>
 #include <new>
@@ -73,10 +74,33 @@ BlockShelf& Blocks()
     return shelf;
 }
 
+// A new run of node storage, listed among the runs.
+char* NewRun()
+{
+    char* const run = static_cast<char*>(::operator new(PathScratch::kBlocksPerRun * sizeof(PathPoint)));
+    Runs& runs = AllRuns();
+    const std::lock_guard<std::mutex> held(runs.lock);
+    runs.starts.push_back(run);
+    return run;
+}
+
+// Puts the run's blocks from the first one on on the shelf, last first, so that they are handed
+// out in the order of their addresses.
+void ShelveRun(char* run, size_t first, std::vector<void*>& blocks)
+{
+    for (size_t i = PathScratch::kBlocksPerRun; i-- > first;)
+    {
+        void* block = run + i * sizeof(PathPoint);
+        QM_POISON_BLOCK(block);
+        blocks.push_back(block);
+    }
+}
+
 // Holds one count of every kept node and releases them when its thread ends.
 struct NodeShelf
 {
-    NodeShelf() = default;
+    // Room for every kept node at once: keeping one never allocates.
+    NodeShelf() { nodes.reserve(PathScratch::kKeptNodes); }
     NodeShelf(const NodeShelf&) = delete;
     NodeShelf& operator=(const NodeShelf&) = delete;
     ~NodeShelf()
@@ -116,6 +140,28 @@ void GiveNode(PathPoint* node)
     }
     nodes.push_back(node);
 }
+
+void KeepNodeBlocks(size_t count)
+{
+    if (t_blocksGone)
+        return;
+    std::vector<void*>& blocks = Blocks().blocks;
+    if (blocks.size() >= count)
+        return;
+    while (blocks.size() < count)
+        ShelveRun(NewRun(), 0, blocks);
+    // Room for every block of the runs and of one run more, so that giving a block back does not
+    // grow the shelf while the nodes stay within that storage.
+    size_t runCount = 0;
+    {
+        Runs& runs = AllRuns();
+        const std::lock_guard<std::mutex> held(runs.lock);
+        runCount = runs.starts.size();
+    }
+    blocks.reserve((runCount + 1) * kBlocksPerRun);
+}
+
+size_t KeptNodeBlockCount() { return t_blocksGone ? 0 : Blocks().blocks.size(); }
 } // namespace PathScratch
 
 void* PathPoint::operator new(size_t size)
@@ -127,18 +173,8 @@ void* PathPoint::operator new(size_t size)
     {
         // A new run: its first block is handed out, the others wait on the shelf, last first, so
         // that blocks are handed out in the order of their addresses.
-        char* const run = static_cast<char*>(::operator new(PathScratch::kBlocksPerRun * sizeof(PathPoint)));
-        {
-            Runs& runs = AllRuns();
-            const std::lock_guard<std::mutex> held(runs.lock);
-            runs.starts.push_back(run);
-        }
-        for (size_t i = PathScratch::kBlocksPerRun; i-- > 1;)
-        {
-            void* block = run + i * sizeof(PathPoint);
-            QM_POISON_BLOCK(block);
-            blocks.push_back(block);
-        }
+        char* const run = NewRun();
+        ShelveRun(run, 1, blocks);
         return run;
     }
     void* block = blocks.back();

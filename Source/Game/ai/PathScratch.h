@@ -6,7 +6,9 @@
 // the heap in runs of blocks, PathScratch.cpp).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -14,9 +16,15 @@ class PathPoint;
 
 namespace PathScratch
 {
-// The lists of one element type kept for reuse: enough for a crowd of a few hundred creatures,
-// each holding the maker of its last search while it plans the next.
-constexpr size_t kKeptLists = 256;
+// The lists of one element type kept for reuse: enough for a colony of a few hundred creatures
+// and dwarves, each holding the maker of its last search while it plans the next.
+constexpr size_t kKeptLists = 768;
+// The makers and searches whose storage a world's start keeps ready: a colony of 200 dwarves
+// among 300 creatures holds up to about 600 makers at once.
+constexpr size_t kWorldStartSearches = 640;
+// The node blocks a world's start keeps ready: the makers of such a colony hold about 100000
+// nodes at once.
+constexpr size_t kWorldStartNodes = 102400;
 // The free nodes kept for reuse.
 constexpr size_t kKeptNodes = 8192;
 // The storage blocks of deleted nodes the shelf makes room for at once (it holds every block
@@ -52,7 +60,8 @@ bool& ListShelfGone()
 template <class T, ListUse Use>
 struct ListShelfHolder
 {
-    ListShelfHolder() = default;
+    // Room for every kept list at once: keeping one never allocates.
+    ListShelfHolder() { lists.reserve(kKeptLists); }
     ListShelfHolder(const ListShelfHolder&) = delete;
     ListShelfHolder& operator=(const ListShelfHolder&) = delete;
     ~ListShelfHolder() { ListShelfGone<T, Use>() = true; }
@@ -83,7 +92,9 @@ std::vector<T> TakeList()
 }
 
 // An empty list with room for at least the count when a kept list of the type and use has it
-// (the last such kept), else as TakeList: a path takes the storage of one as long as it.
+// (of those, the one with the least room, the last kept among equal ones), else as TakeList: a
+// path takes the storage of one as long as it, and a short search leaves the longer lists to the
+// long searches that need them.
 template <class T, ListUse Use = ListUse::kAny>
 std::vector<T> TakeListWithRoom(size_t count)
 {
@@ -91,12 +102,18 @@ std::vector<T> TakeListWithRoom(size_t count)
     if (!shelf || shelf->empty())
         return {};
     size_t at = shelf->size() - 1;
+    bool fits = false;
     for (size_t i = shelf->size(); i-- > 0;)
-        if ((*shelf)[i].capacity() >= count)
+    {
+        const size_t room = (*shelf)[i].capacity();
+        if (room >= count && (!fits || room < (*shelf)[at].capacity()))
         {
             at = i;
-            break;
+            fits = true;
+            if (room == count)
+                break;
         }
+    }
     std::vector<T> list = std::move((*shelf)[at]);
     (*shelf)[at] = std::move(shelf->back());
     shelf->pop_back();
@@ -116,8 +133,57 @@ void GiveList(std::vector<T>& list)
     list = std::vector<T>();
 }
 
+// Gives the list the room for at least the count, its elements kept in their order: the storage
+// of a kept list of the type and use that has the room takes them over (the list's own storage
+// goes to the shelf), else the list grows to the room given (at least the count).
+template <ListUse Use = ListUse::kAny, class T>
+void GrowList(std::vector<T>& list, size_t count, size_t grownRoom)
+{
+    if (list.capacity() >= count)
+        return;
+    std::vector<T> room = TakeListWithRoom<T, Use>(count);
+    if (room.capacity() >= count)
+    {
+        room.assign(std::make_move_iterator(list.begin()), std::make_move_iterator(list.end()));
+        std::swap(room, list);
+    }
+    GiveList<Use>(room);
+    if (list.capacity() < count)
+        list.reserve(std::max(count, grownRoom));
+}
+
+// The room a list grows to by one more element as a vector grows: twice its room, at least one.
+template <class T>
+size_t DoubledRoom(const std::vector<T>& list)
+{
+    return std::max<size_t>(2 * list.capacity(), 1);
+}
+
+// Puts new lists of the type and use with room for the count on the shelf while it holds fewer
+// than the number of lists (at most kKeptLists): the searches of a world's first frames then
+// find storage kept for them instead of allocating it.
+template <class T, ListUse Use = ListUse::kAny>
+void KeepLists(size_t lists, size_t room)
+{
+    std::vector<std::vector<T>>* shelf = ListShelf<T, Use>();
+    if (!shelf)
+        return;
+    lists = std::min(lists, kKeptLists);
+    while (shelf->size() < lists)
+    {
+        std::vector<T> list;
+        list.reserve(room);
+        shelf->push_back(std::move(list));
+    }
+}
+
 // A node that no one else holds, with the one count the taker now owns; null when none is kept.
 PathPoint* TakeNode();
 // Takes over the node with its last count: kept while fewer than kKeptNodes are, else released.
 void GiveNode(PathPoint* node);
+// Takes runs of node storage from the heap until the thread keeps at least the count of free
+// blocks: the nodes of a world's first searches then take no storage of their own.
+void KeepNodeBlocks(size_t count);
+// The free node storage blocks kept on the calling thread (for tests and measurements).
+size_t KeptNodeBlockCount();
 } // namespace PathScratch

@@ -2,6 +2,7 @@
 #include "Source/Game/ai/PathStrategyQueries.h"
 
 #include "Source/Game/ai/PathPoint.h"
+#include "Source/Game/ai/PathScratch.h"
 #include "Source/Game/items/ItemEntity.h"
 #include "Source/Game/world/World.h"
 #include "core/HashString.h"
@@ -17,9 +18,23 @@ constexpr float kCountRadius = 8.0f;
 } // namespace
 
 PathStrategyQueries::PathStrategyQueries()
+    : m_attackables(PathScratch::TakeListWithRoom<PathAttackable>(kReservedAttackables)),
+      m_dwarves(PathScratch::TakeListWithRoom<vec2i>(kReservedDwarves))
 {
     m_attackables.reserve(kReservedAttackables);
     m_dwarves.reserve(kReservedDwarves);
+}
+
+PathStrategyQueries::~PathStrategyQueries()
+{
+    PathScratch::GiveList(m_dwarves);
+    PathScratch::GiveList(m_attackables);
+}
+
+void PathStrategyQueries::KeepStorageFor(size_t strategies)
+{
+    PathScratch::KeepLists<PathAttackable>(strategies, kReservedAttackables);
+    PathScratch::KeepLists<vec2i>(strategies, kReservedDwarves);
 }
 
 const std::vector<PathAttackable>& PathStrategyQueries::AttackablesNear(const vec2i& cell, float radiusCells)

@@ -28,7 +28,14 @@ public:
     // The value of a distance when nothing is there to measure.
     static constexpr int32_t kNothingNear = 10000;
 
+    // The lists take the storage of an ended strategy's lists when some is kept, and give theirs
+    // back at the end (a worker's strategy is made for each of its searches).
     PathStrategyQueries();
+    ~PathStrategyQueries();
+    PathStrategyQueries(const PathStrategyQueries&) = delete;
+    PathStrategyQueries& operator=(const PathStrategyQueries&) = delete;
+    // Keeps the lists of the count of strategies on the calling thread's shelves (PathScratch).
+    static void KeepStorageFor(size_t strategies);
 
     // The attackable objects within the radius in cells around the cell (empty without an
     // installed answer); valid until the next call.

@@ -2,6 +2,10 @@
 // fireworks ticker, the reload of game data, and the small operations other subsystems call on the
 // game (marking attackable objects dead, sending a dwarf to training).
 #include "Source/Game/ai/AIManager.h"
+#include "Source/Game/ai/PathCalcContainer.h"
+#include "Source/Game/ai/PathMaker.h"
+#include "Source/Game/ai/PathScratch.h"
+#include "Source/Game/ai/PathStrategyQueries.h"
 #include "Source/Game/app/Game.h"
 #include "Source/Game/app/WorldManagers.h"
 #include "Source/Game/combat/EnemyManager.h"
@@ -84,6 +88,12 @@ void Game::OnWorldStarted()
     if (SpineAnimator* skeletons = SpineAnimator::InstanceIfExists())
         skeletons->LoadSkeletons();
     engParticleManager::Instance()->LoadEmitters();
+    // So is the storage of the path searches of the world's creatures and dwarves: their makers,
+    // lists and nodes, and the requests that queue them. A colony's makers live on between their
+    // searches, so that every new one of its first minutes would otherwise take new storage.
+    PathMaker::KeepStorageFor(PathScratch::kWorldStartSearches, PathScratch::kWorldStartNodes);
+    PathCalcContainer::KeepStorageFor(PathScratch::kWorldStartSearches);
+    PathStrategyQueries::KeepStorageFor(PathScratch::kWorldStartSearches);
     m_world->SetGameWorld(true);
     m_world->SetScreenSize(m_screenWidth, m_screenHeight);
     m_world->UpdateView();

@@ -15,6 +15,7 @@
 #include "Source/Game/render/SpineAnimationEntity.h"
 #include "Source/Game/world/BlockType.h"
 #include "Source/Game/world/BlocksManager.h"
+#include "core/Config.h"
 #include "core/PropertyEnum.h"
 #include "core/Random.h"
 
@@ -30,6 +31,10 @@ Worker::Worker(const String& definitionName, World* world)
     SetDiving(false);
     SetThinkInterval(kThinkInterval);
     m_record.pathPlanner = Ref<PathMan>(new PathMan(this));
+    // Room for the ways to every storage the dwarf searches at once, so that a refresh of them in
+    // a later frame allocates nothing (a dwarf made without the settings makes none of them).
+    if (const Config* config = Config::InstanceIfExists())
+        m_record.storagePaths.reserve(static_cast<size_t>(std::max(config->pathcalcwarehousesmax, 0)));
     m_links = std::make_unique<WorkerLinks>(*this);
     m_pastimes.SetHost(m_links.get());
     m_care.SetHost(m_links.get());

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -783,5 +784,50 @@ TEST_F(PathMakerTest, PathsALittleLongerEachTimeFitInTheStorageTheirContainerKep
         search(goalX);
     const int allocations = testsupport::allocprobe::Disarm();
     EXPECT_EQ(found, 22);
+    EXPECT_EQ(allocations, 0);
+}
+
+// A world's first searches: each mover makes a maker while the makers of all the movers before it
+// still live, so that no ended search leaves storage for the next. The storage kept for them
+// beforehand serves them all: a list kept with less room than a maker takes would grow.
+TEST_F(PathMakerTest, MakersMadeWhileEveryEarlierOneLivesTakeTheStorageKeptForThem)
+{
+    Room(16, 8);
+    constexpr size_t kMakers = 12;
+    int allocations = -1;
+    int found = 0;
+    // The thread's shelves hold only what this test keeps there.
+    std::thread searches([&] {
+        std::vector<StubMover> movers(kMakers + 1, StubMover(&world));
+        std::vector<Ref<PathContainer>> paths;
+        for (size_t i = 0; i <= kMakers; ++i)
+        {
+            paths.emplace_back(new PathContainer());
+            paths.back()->SetGoal(vec2i(static_cast<int32_t>(14 - i % 12), 1), PathContainer::kOnGoal);
+            paths.back()->start = vec2i(static_cast<int32_t>(1 + i % 12), 6);
+            movers[i].cell = paths.back()->start;
+        }
+        // A first search on the thread, whose maker is dropped, as a world's start leaves the
+        // thread's other storage set up.
+        bool reached = false;
+        {
+            Ref<PathMaker> first(new PathMaker(&movers[kMakers], paths[kMakers].Get()));
+            RunToEnd(*first, reached);
+        }
+        PathMaker::KeepStorageFor(kMakers, 2048);
+        std::vector<Ref<PathMaker>> held(kMakers);
+        testsupport::allocprobe::Arm();
+        for (size_t i = 0; i < kMakers; ++i)
+        {
+            held[i] = Ref<PathMaker>(new PathMaker(&movers[i], paths[i].Get()));
+            RunToEnd(*held[i], reached);
+            found += reached ? 1 : 0;
+        }
+        allocations = testsupport::allocprobe::Disarm();
+        held.clear();
+        paths.clear();
+    });
+    searches.join();
+    EXPECT_EQ(found, static_cast<int>(kMakers));
     EXPECT_EQ(allocations, 0);
 }
