@@ -20,6 +20,12 @@
 
 #include <algorithm>
 
+namespace
+{
+// The carried units a dwarf's load has room for from the start (a load seldom holds more).
+constexpr size_t kCarriedRoom = 16;
+} // namespace
+
 // A dwarf of the definition (not read here: the job system calls LoadParams next) in the
 // world (null: the world in use).
 Worker::Worker(const String& definitionName, World* world)
@@ -30,6 +36,10 @@ Worker::Worker(const String& definitionName, World* world)
     SetDiving(false);
     SetThinkInterval(kThinkInterval);
     m_record.pathPlanner = Ref<PathMan>(new PathMan(this));
+    // Room for a full load and its containers from the start, so that the pick-ups of a dwarf at
+    // work allocate nothing.
+    m_record.carried.reserve(kCarriedRoom);
+    m_carry.packs.reserve(kCarriedRoom);
     m_links = std::make_unique<WorkerLinks>(*this);
     m_pastimes.SetHost(m_links.get());
     m_care.SetHost(m_links.get());
