@@ -24,6 +24,8 @@ namespace
 {
 // The carried units a dwarf's load has room for from the start (a load seldom holds more).
 constexpr size_t kCarriedRoom = 16;
+// The safe references to a dwarf it has room for from the start.
+constexpr size_t kDwarfRefsRoom = 32;
 } // namespace
 
 // A dwarf of the definition (not read here: the job system calls LoadParams next) in the
@@ -40,6 +42,8 @@ Worker::Worker(const String& definitionName, World* world)
     // work allocate nothing.
     m_record.carried.reserve(kCarriedRoom);
     m_carry.packs.reserve(kCarriedRoom);
+    // Room for the safe references of the items it claims or waits for besides its foes'.
+    ReserveRefs(kDwarfRefsRoom);
     m_links = std::make_unique<WorkerLinks>(*this);
     m_pastimes.SetHost(m_links.get());
     m_care.SetHost(m_links.get());

@@ -157,6 +157,12 @@ std::vector<std::vector<int32_t>>* UnreachableLists()
     thread_local UnreachableListShelf shelf;
     return &shelf.lists;
 }
+
+// The kept lists a new item leaves on the shelf at least: the items that no dwarf reaches between
+// two drops take them.
+constexpr size_t kSpareUnreachableLists = 16;
+// The collectors waiting for it that a new item has room for.
+constexpr size_t kWaitingRoom = 4;
 } // namespace
 
 DynamicEntity::DynamicEntity(int32_t resource, int32_t recipe) : m_resource(resource), m_recipe(recipe)
@@ -165,6 +171,15 @@ DynamicEntity::DynamicEntity(int32_t resource, int32_t recipe) : m_resource(reso
     SetLayerMask(4);
     MarkGlowsChanged();
     InitFromResource();
+    // Made in the frame of the drop, which makes objects anyway: the refused claims and failed
+    // walks of the dwarves in later frames then allocate nothing.
+    m_waiting.reserve(kWaitingRoom);
+    if (std::vector<std::vector<int32_t>>* kept = UnreachableLists())
+        while (kept->size() < kSpareUnreachableLists)
+        {
+            kept->emplace_back();
+            kept->back().reserve(kUnreachableRoom);
+        }
 }
 
 void DynamicEntity::InitFromResource()
@@ -617,17 +632,17 @@ void DynamicEntity::AddWaiting(GameObject* collector)
     if (!collector)
         return;
     for (const auto& ref : m_waiting)
-        if (ref->Get() == collector)
+        if (ref->target.Get() == collector)
             return;
-    m_waiting.push_back(std::make_unique<SafeRef<GameObject>>(collector));
+    m_waiting.push_back(std::make_unique<WaitingRef>(collector));
 }
 
 std::vector<GameObject*> DynamicEntity::GetWaiting() const
 {
     std::vector<GameObject*> out;
     for (const auto& ref : m_waiting)
-        if (ref->Get())
-            out.push_back(ref->Get());
+        if (ref->target.Get())
+            out.push_back(ref->target.Get());
     return out;
 }
 
