@@ -22,14 +22,16 @@ TEST(KeptList, NextBorrowerTakesTheRoomEmptied)
         first.Get().assign({1, 2, 3, 4, 5, 6, 7, 8});
         storage = first.Get().data();
     }
-    EXPECT_EQ(TestList::KeptCount(), before + 1);
+    // The first borrower took a kept list if there was one, or made one; either way it came back.
+    const size_t kept = std::max<size_t>(before, 1);
+    EXPECT_EQ(TestList::KeptCount(), kept);
     TestList second;
     // The same storage, with nothing of the first borrower's entries left.
     EXPECT_TRUE(second.Get().empty());
     EXPECT_GE(second.Get().capacity(), 8u);
     second.Get().push_back(9);
     EXPECT_EQ(second.Get().data(), storage);
-    EXPECT_EQ(TestList::KeptCount(), before);
+    EXPECT_EQ(TestList::KeptCount(), kept - 1);
 }
 
 TEST(KeptList, BorrowersAliveAtOnceHaveListsOfTheirOwn)
