@@ -39,6 +39,8 @@ namespace
 constexpr int32_t kThroneLevelKind = 6;
 constexpr int64_t kThroneReach = 100;
 constexpr uint16_t kThroneGuardFlag = 0x100;
+// The empty job lists of dwarves kept for the colony (KeepWorkerLists).
+constexpr size_t kKeptJobWorkerLists = 128;
 
 int32_t SquaredDistance(const CellPos& a, const CellPos& b)
 {
@@ -150,6 +152,8 @@ void AIManager::AddWorker(Worker* worker)
         // The colony's dwarves are updated by this manager, after the job upkeep and assignment.
         if (AI* dwarf = m_taskWorkers.back()->TaskCreature())
             dwarf->SetUpdatedByOwner(true);
+        // The jobs' lists of dwarves that fail them take kept lists with room for the colony.
+        CharTask::KeepWorkerLists(kKeptJobWorkerLists, m_workers.size());
     }
 }
 

@@ -6,6 +6,54 @@
 #include "Source/Game/ai/TaskPresets.h"
 #include "Source/Game/objects/WorldClock.h"
 
+#include <algorithm>
+#include <bit>
+#include <utility>
+
+namespace
+{
+// The least room a job's list of dwarves takes at its first entry.
+constexpr size_t kWorkerListRoom = 64;
+// The emptied lists of jobs that went are kept up to this many.
+constexpr size_t kMostKeptWorkerLists = 512;
+
+// Set once the thread's kept lists have ended: jobs that go later free their lists.
+bool& WorkerListsGone()
+{
+    thread_local bool gone = false;
+    return gone;
+}
+
+struct WorkerListShelf
+{
+    WorkerListShelf() { lists.reserve(kMostKeptWorkerLists); }
+    WorkerListShelf(const WorkerListShelf&) = delete;
+    WorkerListShelf& operator=(const WorkerListShelf&) = delete;
+    ~WorkerListShelf() { WorkerListsGone() = true; }
+    std::vector<std::vector<Worker*>> lists;
+    // The room of the lists made for the shelf: a colony's worth.
+    size_t room = kWorkerListRoom;
+};
+
+WorkerListShelf* WorkerLists()
+{
+    if (WorkerListsGone())
+        return nullptr;
+    thread_local WorkerListShelf shelf;
+    return &shelf;
+}
+
+void GiveWorkerList(std::vector<Worker*>& list)
+{
+    WorkerListShelf* shelf = WorkerLists();
+    // A smaller list (a copy's) would grow again at its first entry: it goes back to the heap.
+    if (!shelf || list.capacity() < shelf->room || shelf->lists.size() >= kMostKeptWorkerLists)
+        return;
+    list.clear();
+    shelf->lists.push_back(std::move(list));
+}
+} // namespace
+
 CharTask::CharTask(int32_t x, int32_t y, uint32_t type_) : cell{x, y}, type(type_) {}
 
 CharTask::CharTask(int32_t x, int32_t y, uint32_t type_, int32_t placeResource_, int32_t removeBlock_,
@@ -17,6 +65,53 @@ CharTask::CharTask(int32_t x, int32_t y, uint32_t type_, int32_t placeResource_,
 }
 
 CharTask::CharTask(const CharTask& other) : ReferenceCount(other), TaskAttributes(other) { *this = other; }
+
+CharTask::~CharTask()
+{
+    GiveWorkerList(refusedBy);
+    GiveWorkerList(waitingWorkers);
+}
+
+void CharTask::ListWorkerOnce(std::vector<Worker*>& list, Worker* dwarf)
+{
+    if (std::find(list.begin(), list.end(), dwarf) != list.end())
+        return;
+    if (list.capacity() == 0)
+    {
+        if (WorkerListShelf* shelf = WorkerLists())
+        {
+            if (!shelf->lists.empty())
+            {
+                list = std::move(shelf->lists.back());
+                shelf->lists.pop_back();
+            }
+            list.reserve(shelf->room);
+        }
+    }
+    list.push_back(dwarf);
+}
+
+void CharTask::KeepWorkerLists(size_t count, size_t colony)
+{
+    WorkerListShelf* shelf = WorkerLists();
+    if (!shelf)
+        return;
+    shelf->room = std::max(shelf->room, std::bit_ceil(std::max<size_t>(colony, 1)));
+    count = std::min(count, kMostKeptWorkerLists);
+    for (std::vector<Worker*>& list : shelf->lists)
+        list.reserve(shelf->room);
+    while (shelf->lists.size() < count)
+    {
+        shelf->lists.emplace_back();
+        shelf->lists.back().reserve(shelf->room);
+    }
+}
+
+size_t CharTask::KeptWorkerListCount()
+{
+    const WorkerListShelf* shelf = WorkerLists();
+    return shelf ? shelf->lists.size() : 0;
+}
 
 CharTask& CharTask::operator=(const CharTask& other)
 {

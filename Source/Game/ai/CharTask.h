@@ -16,6 +16,7 @@
 
 class PathContainer;
 class PathMaker;
+class Worker;
 
 class CharTask : public ReferenceCount, public TaskAttributes
 {
@@ -23,6 +24,17 @@ public:
     // A dwarf's collect claim makes a job record each time: their storage is kept for the next ones.
     static void* operator new(size_t size) { return BlockPool<CharTask>::Take(size); }
     static void operator delete(void* block, size_t size) { BlockPool<CharTask>::Give(block, size); }
+
+    // Adds the dwarf to one of a job's lists of dwarves (refusedBy, waitingWorkers) unless it is
+    // listed. A list's first entry takes the storage of a kept list (one a job that went left, or
+    // one kept for the colony), so that the lists of jobs that dwarves fail one after the other
+    // allocate nothing while the colony works.
+    static void ListWorkerOnce(std::vector<Worker*>& list, Worker* dwarf);
+    // Keeps, on the calling thread, at least count empty lists with room for every dwarf of a colony
+    // of this many (at least 64): called as dwarves join, so that the lists never grow at work.
+    static void KeepWorkerLists(size_t count, size_t colony);
+    // The empty lists kept on the calling thread (for tests).
+    static size_t KeptWorkerListCount();
     // The cell mark of a job on hold (the world's ordered bit, 0x20).
     static constexpr uint16_t kHoldMark = 0x0020;
     // Type bits of the job list; the job system compares with masks.
@@ -62,6 +74,8 @@ public:
     // and shares the path results; it starts without owners of its own.
     CharTask(const CharTask& other);
     CharTask& operator=(const CharTask& other);
+    // Its lists of dwarves go, emptied, to the kept lists.
+    ~CharTask() override;
 
     // Stores the flag; going inactive stamps inactiveSince with the world clock.
     void SetActive(bool on);

@@ -11,6 +11,8 @@
 
 namespace
 {
+// The safe references to a fighter it has room for from the start.
+constexpr size_t kFighterRefsRoom = 16;
 // The object whose death ends a target: the attackable's own game object or behaviour; null for
 // a bare attackable side.
 SafeRefContainer* GuardTarget(IEnemyBase* object) { return object ? dynamic_cast<SafeRefContainer*>(object) : nullptr; }
@@ -57,6 +59,9 @@ Battle::Battle(const String& kindName, World* world) : AI(kindName, world)
     m_halfCell = CellSize() / 2.0f;
     // The attackable layer of the object queries.
     SetLayerMask(GetLayerMask() | kAttackableLayer);
+    // Room for the safe references of the fighters that take it as their target, so that a fight
+    // that starts allocates nothing.
+    ReserveRefs(kFighterRefsRoom);
 }
 
 Battle::~Battle()

@@ -16,7 +16,8 @@ public:
     };
 
     // Entries older than keepWindow seconds are dropped by SumRecent.
-    explicit TimedDamageBehaviour(float keepWindow) : m_keepWindow(keepWindow) {}
+    // The log has room for a fight's hits from the start: a hit taken allocates nothing.
+    explicit TimedDamageBehaviour(float keepWindow) : m_keepWindow(keepWindow) { m_log.reserve(kLogRoom); }
 
     // Records the amount at the current world clock.
     void AddDamage(float amount);
@@ -28,6 +29,7 @@ public:
     float GetKeepWindow() const { return m_keepWindow; }
 
 private:
+    static constexpr size_t kLogRoom = 32;
     std::vector<Entry> m_log;
     float m_keepWindow = 0.0f;
 };

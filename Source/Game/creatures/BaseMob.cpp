@@ -9,6 +9,7 @@
 #include "Source/Game/objects/IGameWorld.h"
 #include "Source/Game/world/GridGeometry.h"
 #include "core/FileUtils.h"
+#include "core/KeptList.h"
 #include "core/PropertyNames.h"
 #include "core/Random.h"
 #include "core/XmlParam.h"
@@ -254,12 +255,14 @@ IEnemyBase* BaseMob::FindEnemy()
     const vec2i from = GetPositionCell();
     const int32_t radius = GetRadius();
     const int64_t radiusSq = static_cast<int64_t>(radius) * radius;
-    std::vector<IEnemyBase*>& near = m_nearScratch;
-    near.clear();
+    // The search's lists are borrowed from the kept ones that every mob's search uses in turn.
+    KeptList<std::vector<IEnemyBase*>> nearList;
+    KeptList<QuadTrees::QuadTree::PointList> foundList;
+    std::vector<IEnemyBase*>& near = nearList.Get();
     // The creatures, dwarves and attackable buildings around the mob, by the object quadtree.
     if (world)
         AttackablesNear::Collect(from, radius, world->GetCellSize(), AttackablesNear::kCreaturesAndBuildings,
-                                 m_foundScratch, near);
+                                 foundList.Get(), near);
     m_candidateCount = 0;
     IEnemyBase* best = nullptr;
     int64_t bestDistance = kSearchBound;

@@ -157,10 +157,6 @@ private:
     bool m_searchesTargets = true;
     std::vector<int32_t> m_targets;
     std::vector<int32_t> m_targetsExclude;
-    // The attackables near the mob in its last enemy search, kept for the list's capacity: the
-    // search runs at every think step of every mob.
-    std::vector<IEnemyBase*> m_nearScratch;
-    QuadTrees::QuadTree::PointList m_foundScratch;
     int32_t m_hostility = kHostile;
     int32_t m_clan = kClanMonsters;
     int32_t m_typeCode = kTypeBaseMob;

@@ -16,8 +16,18 @@
 
 #include <algorithm>
 
+namespace
+{
+// The room the job pass's lists of a frame take at once (groups let go in an upkeep, the views of
+// the dropped items): a working colony's worth, so that they seldom grow while it works.
+constexpr size_t kGroupsLetGoRoom = 256;
+constexpr size_t kDropViewsRoom = 256;
+} // namespace
+
 AIManager::AIManager()
 {
+    m_groupsLetGo.reserve(kGroupsLetGoRoom);
+    m_dropViews.reserve(kDropViewsRoom);
     // A new colony: what the debug log noted of the last one's dwarves and drops goes.
     ColonyDebugLog::Reset();
     // A new colony also starts a new exchange with a hosted game's shared stock.

@@ -21,6 +21,14 @@
 
 #include <algorithm>
 
+namespace
+{
+// The carried units a dwarf's load has room for from the start (a load seldom holds more).
+constexpr size_t kCarriedRoom = 16;
+// The safe references to a dwarf it has room for from the start.
+constexpr size_t kDwarfRefsRoom = 32;
+} // namespace
+
 // A dwarf of the definition (not read here: the job system calls LoadParams next) in the
 // world (null: the world in use).
 Worker::Worker(const String& definitionName, World* world)
@@ -35,6 +43,12 @@ Worker::Worker(const String& definitionName, World* world)
     // a later frame allocates nothing (a dwarf made without the settings makes none of them).
     if (const Config* config = Config::InstanceIfExists())
         m_record.storagePaths.reserve(static_cast<size_t>(std::max(config->pathcalcwarehousesmax, 0)));
+    // Room for a full load and its containers from the start, so that the pick-ups of a dwarf at
+    // work allocate nothing.
+    m_record.carried.reserve(kCarriedRoom);
+    m_carry.packs.reserve(kCarriedRoom);
+    // Room for the safe references of the items it claims or waits for besides its foes'.
+    ReserveRefs(kDwarfRefsRoom);
     m_links = std::make_unique<WorkerLinks>(*this);
     m_pastimes.SetHost(m_links.get());
     m_care.SetHost(m_links.get());

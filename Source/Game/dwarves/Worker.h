@@ -464,7 +464,8 @@ public:
     void GatherOnTheWay();
     bool IsSharedStockLoad() const { return m_carry.sharedStockLoad != 0; }
     void SetSharedStockLoad(bool on) { m_carry.sharedStockLoad = on ? 1 : 0; }
-    std::vector<CellPos> WarehouseCells() const;
+    // Fills cells (emptied first) with the warehouse cells the dwarf unloads at.
+    void WarehouseCells(std::vector<CellPos>& cells) const;
     bool IsWarehouseCell(const CellPos& cell) const;
 
     void DoVoduvAtWorkplace(float dt);

@@ -13,6 +13,7 @@
 #include "Source/Game/saves/StoreAchievements.h"
 #include "Source/Game/world/World.h"
 #include "core/Config.h"
+#include "core/KeptList.h"
 #include "core/PropertyEnum.h"
 
 #include <algorithm>
@@ -53,6 +54,10 @@ public:
             m_list = std::move(shelf.back());
             shelf.pop_back();
         }
+        // A list that must grow takes twice the room, so that the kept list seldom grows again
+        // while the world's list grows item by item.
+        if (m_list.capacity() < drops.size())
+            m_list.reserve(std::max(drops.size() * 2, kRoom));
         m_list.assign(drops.begin(), drops.end());
     }
     ~KeptDropsCopy()
@@ -66,6 +71,8 @@ public:
     const std::vector<Ref<DynamicEntity>>& List() const { return m_list; }
 
 private:
+    // The least room a kept list takes.
+    static constexpr size_t kRoom = 64;
     // The kept lists of the calling thread (a few at most: one per loop running at once).
     static std::vector<std::vector<Ref<DynamicEntity>>>& Shelf()
     {
@@ -285,6 +292,9 @@ void Worker::EatFromLoadOrReport()
     // A hungry collector eats the food of its load while its eat cool-down allows (each meal
     // restarts it); every unit that is not eaten is reported to the quests as gathered.
     const vec2i& at = GetOccupiedCell();
+    // The event's arguments in a kept list, borrowed for the loop.
+    KeptList<std::vector<int32_t>> kept;
+    std::vector<int32_t>& arguments = kept.Get();
     for (size_t i = 0; i < m_record.carried.size();)
     {
         const int32_t resource = m_record.carried[i];
@@ -295,7 +305,8 @@ void Worker::EatFromLoadOrReport()
             m_record.cooldowns[2] = Config::Instance()->eatbetweentime;
             continue;
         }
-        Reciper::Services().OnQuestEvent(kQuestGathered, {resource, at.x, at.y});
+        arguments.assign({resource, at.x, at.y});
+        Reciper::Services().OnQuestEvent(kQuestGathered, arguments);
         ++i;
     }
 }

@@ -12,6 +12,7 @@
 #include "Source/Game/render/Sounds.h"
 #include "Source/Game/world/World.h"
 #include "core/Config.h"
+#include "core/KeptList.h"
 #include "core/PropertyEnum.h"
 
 #include <algorithm>
@@ -55,9 +56,9 @@ PathContainer* FoundPathTo(PathMan* planner, const CellPos& cell)
 
 // The warehouse cells the dwarf unloads at: the world's warehouses, or the player's shared
 // warehouse alone for a second-layer client without a shared load.
-std::vector<CellPos> Worker::WarehouseCells() const
+void Worker::WarehouseCells(std::vector<CellPos>& cells) const
 {
-    std::vector<CellPos> cells;
+    cells.clear();
     const World* world = GetWorld() ? GetWorld() : CurrentWorld;
     // The player's shared warehouse of a second-layer game stands in the world's list like the
     // others until the multiplayer layer keeps it apart.
@@ -67,7 +68,6 @@ std::vector<CellPos> Worker::WarehouseCells() const
             const vec2i& at = warehouse->GetCellPos();
             cells.push_back(CellPos{at.x, at.y});
         }
-    return cells;
 }
 
 bool Worker::IsWarehouseCell(const CellPos& cell) const
@@ -129,7 +129,9 @@ bool Worker::UnloadAtWarehouse()
 // The path search to the nearest warehouse for activities 14, 15 and 17; false without one.
 bool Worker::StartWarehouseWalk()
 {
-    const std::vector<CellPos> warehouses = WarehouseCells();
+    KeptList<std::vector<CellPos>> kept;
+    std::vector<CellPos>& warehouses = kept.Get();
+    WarehouseCells(warehouses);
     if (warehouses.empty())
         return false;
     const vec2i& at = GetOccupiedCell();

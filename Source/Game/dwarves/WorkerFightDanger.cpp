@@ -14,6 +14,7 @@
 #include "Source/Game/world/GridGeometry.h"
 #include "Source/Game/world/World.h"
 #include "core/Config.h"
+#include "core/KeptList.h"
 #include "core/PropertyEnum.h"
 
 #include <cmath>
@@ -42,8 +43,10 @@ void Worker::CallComrades(IEnemyBase* attacker, int32_t radius, bool idleOnly)
     if (!manager || !attacker)
         return;
     const int64_t reach = static_cast<int64_t>(radius) * radius;
-    // A copy: an engaging dwarf may change the job manager's lists.
-    const std::vector<Worker*> dwarves = manager->GetWorkers();
+    // A copy, in a borrowed kept list: an engaging dwarf may change the job manager's lists.
+    KeptList<std::vector<Worker*>> kept;
+    std::vector<Worker*>& dwarves = kept.Get();
+    dwarves.assign(manager->GetWorkers().begin(), manager->GetWorkers().end());
     for (Worker* dwarf : dwarves)
     {
         if (dwarf == this || dwarf->IsSteered() || dwarf->IsOutOfPlay() ||

@@ -22,7 +22,8 @@ constexpr float kHeldRiderPause = 2.0f;
 const uint32_t kHeldRiderParam = HashName(Worker::kParamCatchByRider);
 const uint32_t kHeldZombieParam = HashName(Worker::kParamCatchByZombie);
 
-bool IsHeldMessage(const String& message, const char* name) { return message == String(name); }
+// Compared with the name as it stands: a message test makes no string.
+bool IsHeldMessage(const String& message, const char* name) { return message == name; }
 } // namespace
 
 // Held states: the messages of the creatures that seize a dwarf.

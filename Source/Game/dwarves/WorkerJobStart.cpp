@@ -387,9 +387,7 @@ void Worker::UpdateJobStart()
             }
             if (job->worker && job->worker != this)
             {
-                if (std::find(job->waitingWorkers.begin(), job->waitingWorkers.end(), this) ==
-                    job->waitingWorkers.end())
-                    job->waitingWorkers.push_back(this);
+                CharTask::ListWorkerOnce(job->waitingWorkers, this);
                 SetActivity(kActivityNone);
                 SetState(kStateStanding);
                 return;
@@ -436,8 +434,7 @@ void Worker::UpdateJobStart()
     if (job)
     {
         LogNoWay(kNoWayToJob, job->GetCell(), "its job");
-        if (std::find(job->refusedBy.begin(), job->refusedBy.end(), this) == job->refusedBy.end())
-            job->refusedBy.push_back(this);
+        CharTask::ListWorkerOnce(job->refusedBy, this);
         job->started = 1;
         if (job->GetType() != CharTask::kBuild && job->GetType() != CharTask::kBurnLight)
             SetState(kStateWalking);

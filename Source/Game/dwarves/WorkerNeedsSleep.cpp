@@ -13,6 +13,7 @@
 #include "Source/Game/world/World.h"
 #include "Tarnex/src/IEngine.h"
 #include "core/Config.h"
+#include "core/KeptList.h"
 #include "core/PropertyEnum.h"
 #include "core/Random.h"
 #include "framework/engBaseObject.h"
@@ -136,7 +137,9 @@ bool Worker::StartSleeping()
     if (places.empty())
     {
         const World* world = GetWorld() ? GetWorld() : CurrentWorld;
-        for (const CellPos& cell : WarehouseCells())
+        KeptList<std::vector<CellPos>> warehouses;
+        WarehouseCells(warehouses.Get());
+        for (const CellPos& cell : warehouses.Get())
             if (world && !world->IsCellHidden(cell) && IsCellAllowed(vec2i(cell.x, cell.y)))
                 places.push_back(cell);
     }

@@ -83,8 +83,7 @@ bool Worker::TakeTask(const AIManager::Candidate& candidate)
     if (job && job->GetType() == CharTask::kDig && !HasToolFor(*job))
     {
         SetActivity(kActivityNone);
-        if (std::find(job->refusedBy.begin(), job->refusedBy.end(), this) == job->refusedBy.end())
-            job->refusedBy.push_back(this);
+        CharTask::ListWorkerOnce(job->refusedBy, this);
         AIManager* manager = AIManager::Instance();
         if (static_cast<int32_t>(job->refusedBy.size()) >= manager->CountLivingWorkers())
         {

@@ -23,7 +23,9 @@
 #include "core/SaveVersion.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -157,6 +159,14 @@ std::vector<std::vector<int32_t>>* UnreachableLists()
     thread_local UnreachableListShelf shelf;
     return &shelf.lists;
 }
+
+// The kept lists a new item leaves on the shelf at least: the items that no dwarf reaches between
+// two drops take them.
+constexpr size_t kSpareUnreachableLists = 16;
+// The collectors waiting for it that a new item has room for, and the kept blocks of waiting
+// collectors' references a new item leaves at least.
+constexpr size_t kWaitingRoom = 4;
+constexpr size_t kSpareWaitingRefs = 16;
 } // namespace
 
 DynamicEntity::DynamicEntity(int32_t resource, int32_t recipe) : m_resource(resource), m_recipe(recipe)
@@ -165,6 +175,23 @@ DynamicEntity::DynamicEntity(int32_t resource, int32_t recipe) : m_resource(reso
     SetLayerMask(4);
     MarkGlowsChanged();
     InitFromResource();
+    // Made in the frame of the drop, which makes objects anyway: the refused claims and failed
+    // walks of the dwarves in later frames then allocate nothing.
+    m_waiting.reserve(kWaitingRoom);
+    // Fewer kept blocks of waiting references than the spares: as many references made and let go
+    // at once leave that many blocks on the shelf (the kept ones among them come back too).
+    if (BlockPool<WaitingRef>::KeptCount() < kSpareWaitingRefs)
+    {
+        std::array<std::unique_ptr<WaitingRef>, kSpareWaitingRefs> spares;
+        for (std::unique_ptr<WaitingRef>& spare : spares)
+            spare = std::make_unique<WaitingRef>(nullptr);
+    }
+    if (std::vector<std::vector<int32_t>>* kept = UnreachableLists())
+        while (kept->size() < kSpareUnreachableLists)
+        {
+            kept->emplace_back();
+            kept->back().reserve(kUnreachableRoom);
+        }
 }
 
 void DynamicEntity::InitFromResource()
@@ -617,17 +644,17 @@ void DynamicEntity::AddWaiting(GameObject* collector)
     if (!collector)
         return;
     for (const auto& ref : m_waiting)
-        if (ref->Get() == collector)
+        if (ref->target.Get() == collector)
             return;
-    m_waiting.push_back(std::make_unique<SafeRef<GameObject>>(collector));
+    m_waiting.push_back(std::make_unique<WaitingRef>(collector));
 }
 
 std::vector<GameObject*> DynamicEntity::GetWaiting() const
 {
     std::vector<GameObject*> out;
     for (const auto& ref : m_waiting)
-        if (ref->Get())
-            out.push_back(ref->Get());
+        if (ref->target.Get())
+            out.push_back(ref->target.Get());
     return out;
 }
 

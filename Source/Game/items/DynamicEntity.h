@@ -7,6 +7,7 @@
 #include "Source/Game/objects/Entity.h"
 #include "Source/Game/world/TaskAttributes.h"
 #include "core/BaseString.h"
+#include "core/BlockPool.h"
 #include "core/ReferenceCount.h"
 #include "core/SafeRef.h"
 #include "core/Vec2.h"
@@ -364,7 +365,16 @@ private:
     uint8_t m_netByte = 1;
     uint8_t m_hidden = 0;
     SafeRef<GameObject> m_claimant;
-    std::vector<std::unique_ptr<SafeRef<GameObject>>> m_waiting;
+    // A collector waiting for the item, held safely; its block is kept for the next one (a refused
+    // claim comes every few frames).
+    struct WaitingRef
+    {
+        static void* operator new(size_t size) { return BlockPool<WaitingRef>::Take(size); }
+        static void operator delete(void* block, size_t size) { BlockPool<WaitingRef>::Give(block, size); }
+        explicit WaitingRef(GameObject* collector) : target(collector) {}
+        SafeRef<GameObject> target;
+    };
+    std::vector<std::unique_ptr<WaitingRef>> m_waiting;
     float m_collectGuard = 0.0f;
     // The wait timer: its start on the world clock, and whether it was started.
     float m_waitStart = 0.0f;

@@ -6,6 +6,12 @@
 
 #include <algorithm>
 
+namespace
+{
+// The most cells a bounded fill makes room for before it runs.
+constexpr size_t kMostCellsAtOnce = 4096;
+} // namespace
+
 bool BoundedCellFill::Contains(const vec2i& cell) const
 {
     return std::find(m_cells.begin(), m_cells.end(), cell) != m_cells.end();
@@ -21,6 +27,15 @@ const std::vector<vec2i>& BoundedCellFill::Collect(const IGameWorld& world, cons
 {
     m_cells.clear();
     m_queue.clear();
+    // A bounded fill takes the room of its bound at once (each cell queues at most its four
+    // neighbours), so that the kept lists never grow while it runs again and again; a bound past
+    // a few thousand cells grows as it fills.
+    if (maxCount > 0)
+    {
+        const size_t room = std::min(static_cast<size_t>(maxCount), kMostCellsAtOnce);
+        m_cells.reserve(room);
+        m_queue.reserve(room * 4 + 1);
+    }
     if (!world.IsInside(start.x, start.y))
         return m_cells;
     // Every cell ever queued stays in the queue (the read position moves on), so the queue is also

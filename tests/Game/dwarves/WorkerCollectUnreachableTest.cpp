@@ -307,3 +307,29 @@ TEST_F(WorkerCollectUnreachableTest, TheListOfDwarvesThatFailedTakesTheStorageOf
     EXPECT_FALSE(item->IsUnreachableFor(41));
     EXPECT_EQ(allocations, 0);
 }
+
+// Dwarves that find the item claimed wait for it: a waiting dwarf's reference takes the kept block
+// of one that an item that went left, the item and the dwarf have room for it, and a dwarf that
+// goes leaves nothing behind on the list.
+TEST_F(WorkerCollectUnreachableTest, WaitingCollectorsTakeKeptStorageAndADwarfThatGoesLeavesTheList)
+{
+    Worker& first = Dwarf(CellPos{2, 8});
+    Worker& second = Dwarf(CellPos{4, 8});
+    const int32_t stone = world.FindResourceIndex(HashString("stone"));
+    {
+        Ref<DynamicEntity> gone(new DynamicEntity(stone, -1));
+        gone->AddWaiting(&first);
+        gone->AddWaiting(&second);
+    }
+    Ref<DynamicEntity> item(new DynamicEntity(stone, -1));
+    testsupport::allocprobe::Arm();
+    item->AddWaiting(&second);
+    item->AddWaiting(&first);
+    item->AddWaiting(&second);
+    const int allocations = testsupport::allocprobe::Disarm();
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(item->GetWaiting(), (std::vector<GameObject*>{&second, &first})) << "each dwarf once";
+    manager->RemoveWorker(&second);
+    dwarves.pop_back();
+    EXPECT_EQ(item->GetWaiting(), std::vector<GameObject*>{&first});
+}
