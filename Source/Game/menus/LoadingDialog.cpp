@@ -7,18 +7,51 @@
 #include "framework/layout/engLayoutObject.h"
 #include "framework/layout/engRequestParam.h"
 
+namespace
+{
+// Loads an object and its children as the layout's preloading does, leaving out paused objects
+// and what they hold.
+void PreloadUnpausedLoadingObjects(engLayoutObject* object)
+{
+    if (object->GetFlag(engLayoutObject::kFlagPaused))
+        return;
+    object->Precache();
+    for (int i = 0; i < object->GetChildCount(); ++i)
+        PreloadUnpausedLoadingObjects(object->GetChild(i));
+}
+} // namespace
+
 void LoadingDialog::Show()
 {
-    const float height = static_cast<float>(engGetScreenSize().y);
-    Dialog::Show();
-    SetScale(height / kBaseHeight);
-    Realign();
+    const bool wasShown = IsShown();
+    // The picture is chosen before the window loads its pictures: the others are never drawn
+    // while this window lives, so they stay paused (a paused object's update loads nothing) and
+    // the preloading below leaves them out. Only the shown picture is decoded.
     std::vector<engLayoutObject*> pictures;
     CollectChildren("common", pictures);
-    for (engLayoutObject* picture : pictures)
-        picture->SetVisible(false);
-    if (!pictures.empty())
-        pictures[static_cast<size_t>(Random::Int(static_cast<int>(pictures.size())))]->SetVisible(true);
+    const size_t shown = pictures.empty() ? 0 : static_cast<size_t>(Random::Int(static_cast<int>(pictures.size())));
+    for (size_t i = 0; i < pictures.size(); ++i)
+    {
+        pictures[i]->SetVisible(i == shown);
+        pictures[i]->SetFlag(engLayoutObject::kFlagPaused, i != shown);
+    }
+    SetPreloadOnShow(false);
+    Dialog::Show();
+    engLayout* layout = GetLayout();
+    if (!wasShown)
+    {
+        // What the window's own preloading does (the layout's LoadAll, its update, the requests
+        // cleared), without the paused pictures.
+        layout->Precache();
+        for (int i = 0; i < layout->GetChildCount(); ++i)
+            PreloadUnpausedLoadingObjects(layout->GetChild(i));
+        layout->Update(0.0f);
+        layout->Update(0.0f);
+        layout->ClearRequests();
+    }
+    const float height = static_cast<float>(engGetScreenSize().y);
+    SetScale(height / kBaseHeight);
+    Realign();
 }
 
 void LoadingDialog::SetPhase(int32_t phase)

@@ -25,12 +25,16 @@ Path ImageDataStore::ResolveImagePath(std::u16string_view text)
     return path;
 }
 
-std::shared_ptr<ImageData> ImageDataStore::GetImageData(const Path& path, bool alphaMask)
+std::shared_ptr<IStream> ImageDataStore::OpenPicture(const Path& path)
 {
     if (!m_context.fileSystem || path.IsEmpty())
         return nullptr;
-    std::shared_ptr<IStream> stream =
-        EngineFileOps::OpenWithExtensions(*m_context.fileSystem, path, ImageExtensions(), kStreamRead);
+    return EngineFileOps::OpenWithExtensions(*m_context.fileSystem, path, ImageExtensions(), kStreamRead);
+}
+
+std::shared_ptr<ImageData> ImageDataStore::GetImageData(const Path& path, bool alphaMask)
+{
+    std::shared_ptr<IStream> stream = OpenPicture(path);
     if (!stream)
         return nullptr;
 
@@ -46,12 +50,17 @@ std::shared_ptr<ImageData> ImageDataStore::GetImageData(const Path& path, bool a
     return std::make_shared<ImageData>(std::move(data));
 }
 
+Path ImageDataStore::MaskPath(const Path& path)
+{
+    Path maskPath = path;
+    Path::ReplaceFileName(maskPath, u"_" + Path::FileName(path));
+    return maskPath;
+}
+
 std::shared_ptr<ImageData> ImageDataStore::LoadData(const Path& path)
 {
     std::shared_ptr<ImageData> picture = GetImageData(path, false);
-    Path maskPath = path;
-    Path::ReplaceFileName(maskPath, u"_" + Path::FileName(path));
-    std::shared_ptr<ImageData> mask = GetImageData(maskPath, true);
+    std::shared_ptr<ImageData> mask = GetImageData(MaskPath(path), true);
     if (!mask)
         return picture;
     if (!picture)
@@ -60,6 +69,24 @@ std::shared_ptr<ImageData> ImageDataStore::LoadData(const Path& path)
         LogAtSource(m_context.logger.get(), kLogError,
                     u"load_data() Can't set alpha mask for image '" + path.Text() + u"'");
     return picture;
+}
+
+bool ImageDataStore::LoadTexture(const Path& path, const TextureParams& params, std::shared_ptr<ITexture>& texture)
+{
+    texture = nullptr;
+    // A mask file that opens is one LoadData would decode: that picture takes the long way.
+    if (OpenPicture(MaskPath(path)))
+        return false;
+    std::shared_ptr<IStream> stream = OpenPicture(path);
+    if (!stream)
+        return true;
+    bool decoded = false;
+    if (m_context.renderSystem && stream->Size() > 0 && stream->SetPosition(0))
+        texture = m_context.renderSystem->LoadTexture(stream, params, decoded);
+    if (!decoded)
+        LogOperation(m_context.logger.get(), kLogError, "get_image_data",
+                     u"Failed to load image data from '" + path.Text() + u"'");
+    return true;
 }
 
 int ImageDataStore::LoadImageData(const char16_t* path)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Tarnex/src/IO/Path.h"
+#include "Tarnex/src/Render/RenderTypes.h"
 
 #include <cstdint>
 #include <memory>
@@ -12,6 +13,8 @@
 
 namespace Tarnex
 {
+class IStream;
+class ITexture;
 class ImageData;
 struct GraphicsContext;
 
@@ -29,6 +32,12 @@ public:
     // decodes.
     std::shared_ptr<ImageData> LoadData(const Path& path);
 
+    // The picture of the path made straight into a texture with params, when it has no alpha
+    // mask: the texture that CreateTexture makes of LoadData(path), with the same messages.
+    // False (nothing loaded) when the path has a mask, which LoadData combines with the picture
+    // first; otherwise texture holds the texture or null.
+    bool LoadTexture(const Path& path, const TextureParams& params, std::shared_ptr<ITexture>& texture);
+
     // Engine operations, as the engine interface names them.
     int LoadImageData(const char16_t* path);
     int CreateImageData(int width, int height);
@@ -44,8 +53,11 @@ public:
     int ScreenCapture();
 
 private:
-    // A picture file (the path, then the path with each picture extension) decoded, or null.
+    // The picture file of the path (the path, then the path with each picture extension), or null.
+    std::shared_ptr<IStream> OpenPicture(const Path& path);
+    // A picture file decoded, or null.
     std::shared_ptr<ImageData> GetImageData(const Path& path, bool alphaMask);
+    static Path MaskPath(const Path& path);
 
     GraphicsContext& m_context;
 };

@@ -49,17 +49,22 @@ const Image* ImageStore::Resolve(int id)
     return image;
 }
 
-std::shared_ptr<Image> ImageStore::CreateTextureImage(const ImageData& data, int flags)
+TextureParams ImageStore::TextureParamsOf(int flags)
 {
-    if (!m_context.renderSystem || !data.Data())
-        return nullptr;
     TextureParams params;
     params.flags = flags & 3;
     params.wrapU = 0;
     params.wrapV = 0;
     params.minFilter = 1;
     params.magFilter = 1;
-    std::shared_ptr<ITexture> texture = m_context.renderSystem->CreateTexture(data.Data(), params);
+    return params;
+}
+
+std::shared_ptr<Image> ImageStore::CreateTextureImage(const ImageData& data, int flags)
+{
+    if (!m_context.renderSystem || !data.Data())
+        return nullptr;
+    std::shared_ptr<ITexture> texture = m_context.renderSystem->CreateTexture(data.Data(), TextureParamsOf(flags));
     if (!texture)
         return nullptr;
     return std::make_shared<Image>(std::move(texture));
@@ -117,10 +122,21 @@ int ImageStore::CreateImage(const char16_t* path, int flags)
 
 int ImageStore::LoadImageFile(const Path& path, int flags)
 {
-    std::shared_ptr<ImageData> data = m_data.LoadData(path);
-    if (!data)
-        return ResourceDB::kNoResource;
-    std::shared_ptr<Image> image = CreateTextureImage(*data, flags);
+    // The picture goes straight into its texture unless an alpha mask must be combined with it
+    // first, so that a large picture (an atlas page) is not also held whole in new memory.
+    std::shared_ptr<Image> image;
+    std::shared_ptr<ITexture> texture;
+    if (m_data.LoadTexture(path, TextureParamsOf(flags), texture))
+    {
+        if (!texture)
+            return ResourceDB::kNoResource;
+        image = std::make_shared<Image>(std::move(texture));
+    }
+    else
+    {
+        std::shared_ptr<ImageData> data = m_data.LoadData(path);
+        image = data ? CreateTextureImage(*data, flags) : nullptr;
+    }
     if (!image)
         return ResourceDB::kNoResource;
     image->SetName(path.Text());

@@ -55,6 +55,7 @@ private:
     // Room of the resolution memory; handles count up, so neighbours take different slots.
     static constexpr size_t kResolvedSlots = 64;
 
+    static TextureParams TextureParamsOf(int flags);
     std::shared_ptr<Image> CreateTextureImage(const ImageData& data, int flags);
     int LoadImageFile(const Path& path, int flags);
     int LoadImageFromAtlas(const Path& path);

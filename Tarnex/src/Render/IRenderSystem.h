@@ -64,6 +64,17 @@ public:
     virtual std::shared_ptr<IShader> CreateShader(int type) = 0;
     virtual std::shared_ptr<ITexture> CreateTexture(const std::shared_ptr<ITextureData>& data,
                                                     const TextureParams& params) = 0;
+    // The texture that CreateTexture(LoadData(stream, false), params) makes, with the same
+    // messages; decoded says whether the picture decoded (one that does can still fail to become
+    // a texture). A render system that can decode a picture straight into a texture does so,
+    // without the whole picture in memory on the way.
+    virtual std::shared_ptr<ITexture> LoadTexture(const std::shared_ptr<IStream>& stream, const TextureParams& params,
+                                                  bool& decoded)
+    {
+        std::shared_ptr<ITextureData> data = LoadData(stream, false);
+        decoded = data != nullptr;
+        return data ? CreateTexture(data, params) : nullptr;
+    }
     virtual std::shared_ptr<IVertexBuffer> CreateVertexBuffer(const BufferParams& params) = 0;
     virtual std::shared_ptr<IIndexBuffer> CreateIndexBuffer(const BufferParams& params) = 0;
 };

@@ -5,6 +5,8 @@
 #include "framework/layout/engLayoutBar.h"
 #include "tests/Game/menus/MenuTestSupport.h"
 
+#include <algorithm>
+
 namespace
 {
 class LoadingDialogTest : public menutest::MenuTest
@@ -86,6 +88,52 @@ TEST_F(LoadingDialogTest, OnePictureOfCommonShowsAtRandomAndNoneWithoutTheGroup)
     bare->Show();
     EXPECT_EQ(VisiblePicture(*bare), -1);
     EXPECT_TRUE(bare->IsShown());
+}
+
+TEST_F(LoadingDialogTest, OnlyTheShownPictureIsLoaded)
+{
+    Pictures(R"(<obj class="group" name="common" var="common" size="10|10">
+        <obj class="image" name="p0" var="p0" size="10|10" image0="gfx/p0.png"/>
+        <obj class="image" name="p1" var="p1" size="10|10" image0="gfx/p1.png" visible="0"/>
+        <obj class="image" name="p2" var="p2" size="10|10" image0="gfx/p2.png" visible="0"/></obj>)");
+    const std::u16string names[] = {u"gfx/p0", u"gfx/p1", u"gfx/p2"};
+    for (const std::u16string& name : names)
+    {
+        engine.AddPicture(name, 8, 6);
+        engine.existing.insert(name + u".png");
+    }
+    const auto loaded = [this](const std::u16string& name) {
+        return std::count(engine.created.begin(), engine.created.end(), name);
+    };
+    for (uint32_t seed = 1; seed < 12; ++seed)
+    {
+        engine.created.clear();
+        Random::Seed(seed);
+        Ref<LoadingDialog> dialog(new LoadingDialog());
+        dialog->Show();
+        // The window's frames go on without loading the pictures it does not show.
+        for (int frame = 0; frame < 3; ++frame)
+            dialog->Update(0.1f);
+        const int shown = VisiblePicture(*dialog);
+        ASSERT_GE(shown, 0);
+        std::vector<engLayoutObject*> pictures;
+        dialog->CollectChildren("common", pictures);
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ(loaded(names[i]), i == shown ? 1 : 0) << "seed " << seed << ", picture " << i;
+            EXPECT_EQ(pictures[size_t(i)]->IsPrecached(), i == shown) << "seed " << seed << ", picture " << i;
+        }
+        // The shown picture takes its own size, as a loaded image does.
+        EXPECT_EQ(pictures[size_t(shown)]->GetSize().x, 8.0f);
+        // Shown again with another picture: that one is loaded then.
+        dialog->SetShown(false);
+        Random::Seed(seed + 100);
+        dialog->Show();
+        const int again = VisiblePicture(*dialog);
+        ASSERT_GE(again, 0);
+        EXPECT_TRUE(pictures[size_t(again)]->IsPrecached()) << "seed " << seed;
+        dialog->SetShown(false);
+    }
 }
 
 TEST_F(LoadingDialogTest, ThePhaseChoosesTheCaptionAndTheBarShowsThePercent)

@@ -203,6 +203,15 @@ TEST_F(ImageDataTest, AlphaMaskBesideAPictureGivesItTransparency)
     EXPECT_EQ(graphics->Pictures().GetImageDataPixels(data)[0], 0xFFFF0000u);
 }
 
+TEST_F(ImageDataTest, ADamagedPictureFileMakesNoImageAndSaysWhy)
+{
+    WritePicture(u"gfx/cut.png", 40, 30, 0xFF00FF00u);
+    std::filesystem::resize_file("gfx/cut.png", std::filesystem::file_size("gfx/cut.png") / 2);
+    EXPECT_EQ(graphics->Images().CreateImage(u"gfx/cut", 0), -1);
+    EXPECT_EQ(logger->Count("LoadData - "), 1);
+    EXPECT_EQ(logger->Count("Failed to load image data from 'gfx/cut'"), 1);
+}
+
 TEST_F(ImageDataTest, ImagesByNameAreReused)
 {
     WritePicture(u"gfx/a.png", 4, 4, 0xFF00FF00u);

@@ -145,6 +145,8 @@ protected:
         return frame;
     }
 
+    SDL_Window* Window() const { return m_window; }
+
     std::shared_ptr<RecordingLogger> logger;
     std::shared_ptr<Tarnex::SDLRenderSystem> render;
     std::shared_ptr<Tarnex::IShader> colorShader;

@@ -5,6 +5,7 @@
 #include "Tarnex/src/Render/SDL/PictureReaders.h"
 #include "Tarnex/src/Render/SDL/SDLTextureData.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -89,36 +90,150 @@ std::shared_ptr<SDLTextureData> ImportBgra8(const void* bytes, size_t size, int 
         return nullptr;
     }
     auto result = std::make_shared<SDLTextureData>(image.width, image.height, TextureFormat::BGRA8, std::move(block));
-    const uint8_t* in = image.pixels.get();
-    uint8_t* out = result->GetData();
-    auto put = [&out](uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
-        out[0] = b, out[1] = g, out[2] = r, out[3] = a;
-        out += 4;
-    };
-    auto average = [](const uint8_t* p) { return uint8_t((unsigned(p[0]) + p[1] + p[2]) / 3); };
-    for (size_t i = 0; i < count; ++i)
+    ToBgra8(image.format, alphaMask, image.pixels.get(), result->GetData(), count);
+    return result;
+}
+
+void ToBgra8(TextureFormat format, bool alphaMask, const uint8_t* in, uint8_t* out, size_t count)
+{
+    // One plain loop for each layout over blocks that do not overlap, which the compiler turns
+    // into vector code: an atlas page has two million pixels.
+    const uint8_t* __restrict from = in;
+    uint8_t* __restrict to = out;
+    auto average = [](unsigned r, unsigned g, unsigned b) { return uint8_t((r + g + b) / 3); };
+    switch (format)
     {
-        switch (image.format)
+    case TextureFormat::R8:
+        for (size_t i = 0; i < count; ++i)
         {
-        case TextureFormat::R8:
-            alphaMask ? put(255, 255, 255, in[0]) : put(in[0], in[0], in[0], 255);
-            in += 1;
-            break;
-        case TextureFormat::RG8:
-            put(in[0], in[0], in[0], in[1]);
-            in += 2;
-            break;
-        case TextureFormat::RGB8:
-            alphaMask ? put(255, 255, 255, average(in)) : put(in[0], in[1], in[2], 255);
-            in += 3;
-            break;
-        default:
-            alphaMask ? put(255, 255, 255, average(in)) : put(in[0], in[1], in[2], in[3]);
-            in += 4;
-            break;
+            const uint8_t grey = from[i];
+            to[4 * i + 0] = alphaMask ? 255 : grey;
+            to[4 * i + 1] = alphaMask ? 255 : grey;
+            to[4 * i + 2] = alphaMask ? 255 : grey;
+            to[4 * i + 3] = alphaMask ? grey : 255;
+        }
+        break;
+    case TextureFormat::RG8:
+        for (size_t i = 0; i < count; ++i)
+        {
+            to[4 * i + 0] = to[4 * i + 1] = to[4 * i + 2] = from[2 * i];
+            to[4 * i + 3] = from[2 * i + 1];
+        }
+        break;
+    case TextureFormat::RGB8:
+        if (alphaMask)
+            for (size_t i = 0; i < count; ++i)
+            {
+                to[4 * i + 0] = to[4 * i + 1] = to[4 * i + 2] = 255;
+                to[4 * i + 3] = average(from[3 * i], from[3 * i + 1], from[3 * i + 2]);
+            }
+        else
+            for (size_t i = 0; i < count; ++i)
+            {
+                to[4 * i + 0] = from[3 * i + 2];
+                to[4 * i + 1] = from[3 * i + 1];
+                to[4 * i + 2] = from[3 * i];
+                to[4 * i + 3] = 255;
+            }
+        break;
+    default:
+        if (alphaMask)
+            for (size_t i = 0; i < count; ++i)
+            {
+                to[4 * i + 0] = to[4 * i + 1] = to[4 * i + 2] = 255;
+                to[4 * i + 3] = average(from[4 * i], from[4 * i + 1], from[4 * i + 2]);
+            }
+        else
+            for (size_t i = 0; i < count; ++i)
+            {
+                to[4 * i + 0] = from[4 * i + 2];
+                to[4 * i + 1] = from[4 * i + 1];
+                to[4 * i + 2] = from[4 * i];
+                to[4 * i + 3] = from[4 * i + 3];
+            }
+        break;
+    }
+}
+
+namespace
+{
+// A band's BGRA8 pixels stay within this many bytes, so that the band stays in the cache and its
+// block is taken from the allocator's heap rather than from new pages of the system.
+constexpr size_t kBandBytes = size_t(64) << 10;
+
+// Turns the reader's stored rows into BGRA8 bands for the target.
+class BandConverter final : public RowTarget
+{
+public:
+    BandConverter(Bgra8Bands& target, bool alphaMask) : m_target(target), m_alphaMask(alphaMask) {}
+
+    bool Begin(int width, int height, TextureFormat format, std::string& error) override
+    {
+        m_width = size_t(width);
+        m_format = format;
+        m_bandRows = int(std::max<size_t>(1, kBandBytes / (m_width * 4)));
+        m_bgra = AllocatePixels(size_t(m_bandRows) * m_width * 4);
+        if (!m_bgra)
+        {
+            error =
+                "Out of memory for a picture of " + std::to_string(width) + "x" + std::to_string(height) + " pixels";
+            return false;
+        }
+        return m_target.Begin(width, height, error);
+    }
+    int BandRows() const override { return m_bandRows; }
+    uint8_t* Rows(int, int count, std::string& error) override
+    {
+        const size_t bytes = size_t(count) * m_width * size_t(BytesPerPixel(m_format));
+        if (bytes > m_storedSize)
+        {
+            m_stored = AllocatePixels(bytes);
+            m_storedSize = m_stored ? bytes : 0;
+        }
+        if (!m_stored)
+            error = "Out of memory for " + std::to_string(count) + " rows of a picture";
+        return m_stored.get();
+    }
+    void Filled(int y, int count) override { Deliver(m_stored.get(), y, count); }
+
+    // Hands rows [y, y + count) in the stored format on to the target, a band at a time.
+    void Deliver(const uint8_t* stored, int y, int count)
+    {
+        const size_t pitch = m_width * size_t(BytesPerPixel(m_format));
+        for (int done = 0; done < count; done += m_bandRows)
+        {
+            const int rows = std::min(m_bandRows, count - done);
+            ToBgra8(m_format, m_alphaMask, stored + size_t(done) * pitch, m_bgra.get(), size_t(rows) * m_width);
+            m_target.Band(y + done, rows, m_bgra.get());
         }
     }
-    return result;
+
+private:
+    Bgra8Bands& m_target;
+    bool m_alphaMask;
+    size_t m_width = 0;
+    TextureFormat m_format = TextureFormat::Unknown;
+    int m_bandRows = 1;
+    PixelBlock m_bgra;
+    PixelBlock m_stored;
+    size_t m_storedSize = 0;
+};
+} // namespace
+
+bool DecodeBgra8Bands(const void* bytes, size_t size, int maxSide, bool alphaMask, Bgra8Bands& target,
+                      std::string& error)
+{
+    const auto* data = static_cast<const uint8_t*>(bytes);
+    BandConverter converter(target, alphaMask);
+    if (data && size > 0 && LooksLikePng(data, size))
+        return ReadPng(data, size, maxSide, converter, error);
+    // JPEG and TGA pictures are decoded whole and handed on in bands.
+    DecodedImage image;
+    if (!DecodeImage(bytes, size, maxSide, image, error) ||
+        !converter.Begin(image.width, image.height, image.format, error))
+        return false;
+    converter.Deliver(image.pixels.get(), 0, image.height);
+    return true;
 }
 
 int32_t StreamWriter::Write(const void* data, int32_t size)

@@ -44,6 +44,25 @@ bool DecodeImage(const void* bytes, size_t size, int maxSide, DecodedImage& out,
 std::shared_ptr<SDLTextureData> ImportBgra8(const void* bytes, size_t size, int maxSide, bool alphaMask,
                                             std::string& error);
 
+// Takes a picture in BGRA8, as ImportBgra8 makes it, a band of rows at a time.
+class Bgra8Bands
+{
+public:
+    virtual ~Bgra8Bands() = default;
+    // Once, with the picture's size, before any band; false (error set) ends the decoding.
+    virtual bool Begin(int width, int height, std::string& error) = 0;
+    // Rows [y, y + count) of the picture, width x 4 bytes each without padding, top to bottom.
+    virtual void Band(int y, int count, const uint8_t* pixels) = 0;
+};
+
+// Decodes as ImportBgra8 does, with the same pixels and the same errors, but hands the picture
+// over in bands of a few rows that stay in the processor's cache instead of one new block: a
+// large picture goes straight where it is kept (a texture). A PNG is decoded band by band;
+// JPEG and TGA files and interlaced PNGs are decoded whole first. False with error set when the
+// picture does not decode, which can be after some bands.
+bool DecodeBgra8Bands(const void* bytes, size_t size, int maxSide, bool alphaMask, Bgra8Bands& target,
+                      std::string& error);
+
 // Encodes the data as an 8-bit PNG (BGRA8 is written as RGBA). On failure error holds the reason.
 bool EncodePng(const SDLTextureData& data, std::vector<uint8_t>& out, std::string& error);
 

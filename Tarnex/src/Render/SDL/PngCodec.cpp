@@ -6,6 +6,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -85,7 +86,38 @@ bool LooksLikePng(const uint8_t* bytes, size_t size)
     return size >= sizeof kPngSignature && std::memcmp(bytes, kPngSignature, sizeof kPngSignature) == 0;
 }
 
+namespace
+{
+// Keeps the whole picture in the decoded image's block, which the reader fills in place.
+class WholeImage final : public RowTarget
+{
+public:
+    WholeImage(DecodedImage& out, int maxSide) : m_out(out), m_maxSide(maxSide) {}
+
+    bool Begin(int width, int height, TextureFormat format, std::string& error) override
+    {
+        return StartImage(width, height, format, m_maxSide, m_out, error);
+    }
+    int BandRows() const override { return m_out.height; }
+    uint8_t* Rows(int y, int, std::string&) override
+    {
+        return m_out.pixels.get() + size_t(y) * size_t(m_out.width) * size_t(BytesPerPixel(m_out.format));
+    }
+    void Filled(int, int) override {}
+
+private:
+    DecodedImage& m_out;
+    int m_maxSide;
+};
+} // namespace
+
 bool DecodePng(const uint8_t* bytes, size_t size, int maxSide, DecodedImage& out, std::string& error)
+{
+    WholeImage whole(out, maxSide);
+    return ReadPng(bytes, size, maxSide, whole, error);
+}
+
+bool ReadPng(const uint8_t* bytes, size_t size, int maxSide, RowTarget& target, std::string& error)
 {
     PngContext context;
     context.bytes = bytes;
@@ -113,7 +145,7 @@ bool DecodePng(const uint8_t* bytes, size_t size, int maxSide, DecodedImage& out
     // colour turned into an alpha channel, 16-bit channels cut to their high byte.
     png_set_expand(png);
     png_set_strip_16(png);
-    png_set_interlace_handling(png);
+    const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
     const TextureFormat format = FormatOfChannels(png_get_channels(png, info));
     const size_t pitch = size_t(width) * size_t(BytesPerPixel(format));
@@ -121,16 +153,37 @@ bool DecodePng(const uint8_t* bytes, size_t size, int maxSide, DecodedImage& out
     if (format == TextureFormat::Unknown || png_get_rowbytes(png, info) != pitch)
         error = "Unsupported PNG pixel layout";
     else
-        started = StartImage(width, height, format, maxSide, out, error);
+        started = CheckSize(width, height, maxSide, error) && target.Begin(int(width), int(height), format, error);
     if (!started)
     {
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
     }
-    rows.resize(size_t(out.height));
-    for (size_t y = 0; y < rows.size(); ++y)
-        rows[y] = out.pixels.get() + y * pitch;
-    png_read_image(png, rows.data());
+    const int total = int(height);
+    const int band = passes > 1 ? total : std::clamp(target.BandRows(), 1, total);
+    for (int y = 0; y < total; y += band)
+    {
+        const int count = std::min(band, total - y);
+        uint8_t* block = target.Rows(y, count, error);
+        if (!block)
+        {
+            png_destroy_read_struct(&png, &info, nullptr);
+            return false;
+        }
+        if (passes > 1)
+        {
+            rows.resize(size_t(count));
+            for (size_t i = 0; i < rows.size(); ++i)
+                rows[i] = block + i * pitch;
+            png_read_image(png, rows.data());
+        }
+        else
+        {
+            for (int i = 0; i < count; ++i)
+                png_read_row(png, block + size_t(i) * pitch, nullptr);
+        }
+        target.Filled(y, count);
+    }
     // What follows the pixels (text, time, the end marker) is not needed.
     png_destroy_read_struct(&png, &info, nullptr);
     return true;

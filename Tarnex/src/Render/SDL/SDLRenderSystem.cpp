@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <functional>
 
 namespace Tarnex
 {
@@ -571,25 +572,92 @@ std::shared_ptr<ITextureData> SDLRenderSystem::CreateData(int width, int height)
     return std::make_shared<SDLTextureData>(width, height, TextureFormat::BGRA8);
 }
 
-std::shared_ptr<ITextureData> SDLRenderSystem::LoadData(const std::shared_ptr<IStream>& stream, bool alphaMask)
+bool SDLRenderSystem::ReadPicture(const std::shared_ptr<IStream>& stream, std::vector<uint8_t>& bytes)
 {
     if (!stream)
     {
         RenderLogNull(m_logger, "LoadData", "stream");
-        return nullptr;
+        return false;
     }
     stream->SetPosition(0);
     const int64_t size = stream->Size();
     if (size <= 0)
     {
         RenderLogLine(m_logger, kLogError, "LoadData", "Stream is empty");
-        return nullptr;
+        return false;
     }
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    bytes.resize(static_cast<size_t>(size));
     const StreamResult read = stream->Read(bytes.data(), bytes.size());
-    if (!read.ok || read.value != bytes.size())
+    return read.ok && read.value == bytes.size();
+}
+
+std::shared_ptr<ITextureData> SDLRenderSystem::LoadData(const std::shared_ptr<IStream>& stream, bool alphaMask)
+{
+    std::vector<uint8_t> bytes;
+    if (!ReadPicture(stream, bytes))
         return nullptr;
     return DecodeData(bytes.data(), bytes.size(), alphaMask);
+}
+
+namespace
+{
+// Makes the texture once the picture's size is known and writes each band into it.
+class TextureBands final : public PictureCodec::Bgra8Bands
+{
+public:
+    using Make = std::function<std::shared_ptr<SDLTexture>(int, int)>;
+    explicit TextureBands(Make make) : m_make(std::move(make)) {}
+
+    bool Begin(int width, int height, std::string& error) override
+    {
+        m_width = width;
+        texture = m_make(width, height);
+        handle = texture ? texture->Handle() : nullptr;
+        madeNone = !handle;
+        if (madeNone)
+            error = "Can't create texture";
+        return !madeNone;
+    }
+    void Band(int y, int count, const uint8_t* pixels) override
+    {
+        // As with CreateTexture's upload, a band the renderer does not take leaves its rows zero.
+        const SDL_Rect rows{0, y, m_width, count};
+        SDL_UpdateTexture(handle, &rows, pixels, m_width * 4);
+    }
+
+    std::shared_ptr<SDLTexture> texture;
+    SDL_Texture* handle = nullptr;
+    bool madeNone = false;
+
+private:
+    Make m_make;
+    int m_width = 0;
+};
+} // namespace
+
+std::shared_ptr<ITexture> SDLRenderSystem::LoadTexture(const std::shared_ptr<IStream>& stream,
+                                                       const TextureParams& params, bool& decoded)
+{
+    decoded = false;
+    std::vector<uint8_t> bytes;
+    if (!ReadPicture(stream, bytes))
+        return nullptr;
+    TextureBands target([this, &params](int width, int height) { return NewTexture(width, height, params); });
+    std::string error;
+    if (PictureCodec::DecodeBgra8Bands(bytes.data(), bytes.size(), m_maxTextureSize, false, target, error))
+    {
+        decoded = true;
+        return target.texture;
+    }
+    if (!target.madeNone)
+    {
+        RenderLogLine(m_logger, kLogError, "LoadData", error);
+        return nullptr;
+    }
+    // The renderer made no texture: the picture goes the long way, whose steps say what failed.
+    std::shared_ptr<ITextureData> data = DecodeData(bytes.data(), bytes.size(), false);
+    decoded = data != nullptr;
+    return data ? CreateTexture(data, params) : nullptr;
 }
 
 std::shared_ptr<ITextureData> SDLRenderSystem::DecodeData(const uint8_t* bytes, size_t size, bool alphaMask)
@@ -673,15 +741,24 @@ std::shared_ptr<ITexture> SDLRenderSystem::CreateTexture(const std::shared_ptr<I
         RenderLogLine(m_logger, kLogError, "CreateTexture", "Texture format not valid");
         return nullptr;
     }
+    auto texture = NewTexture(width, height, params);
+    if (!texture)
+    {
+        RenderLogLine(m_logger, kLogError, "CreateTexture", "Can't create texture");
+        return nullptr;
+    }
+    texture->Upload(*pixels);
+    return texture;
+}
+
+std::shared_ptr<SDLTexture> SDLRenderSystem::NewTexture(int width, int height, const TextureParams& params)
+{
     const bool isStatic = (params.flags & TextureParams::kStatic) != 0;
     SDL_Texture* handle =
         SDL_CreateTexture(m_device->Renderer(), SDL_PIXELFORMAT_ARGB8888,
                           isStatic ? SDL_TEXTUREACCESS_STATIC : SDL_TEXTUREACCESS_STREAMING, width, height);
     if (!handle)
-    {
-        RenderLogLine(m_logger, kLogError, "CreateTexture", "Can't create texture");
         return nullptr;
-    }
     // The renderer offers one scaling filter per texture: point, linear or its best. The software
     // renderer samples its triangles by point whatever the filter, and its rectangles (see
     // AsRectangle) follow suit: they look the same, and its filtered copies would go through a
@@ -689,9 +766,7 @@ std::shared_ptr<ITexture> SDLRenderSystem::CreateTexture(const std::shared_ptr<I
     const int filter = m_rectanglesAsCopies ? 0 : params.magFilter;
     SDL_SetTextureScaleMode(handle, filter == 0 ? SDL_ScaleModeNearest
                                                 : (filter == 2 ? SDL_ScaleModeBest : SDL_ScaleModeLinear));
-    auto texture = std::make_shared<SDLTexture>(m_device, handle, params, width, height);
-    texture->Upload(*pixels);
-    return texture;
+    return std::make_shared<SDLTexture>(m_device, handle, params, width, height);
 }
 
 std::shared_ptr<IVertexBuffer> SDLRenderSystem::CreateVertexBuffer(const BufferParams& params)

@@ -83,6 +83,9 @@ public:
     std::shared_ptr<IShader> CreateShader(int type) override;
     std::shared_ptr<ITexture> CreateTexture(const std::shared_ptr<ITextureData>& data,
                                             const TextureParams& params) override;
+    // Decodes the picture in bands straight into the new texture (see PictureCodec::DecodeBgra8Bands).
+    std::shared_ptr<ITexture> LoadTexture(const std::shared_ptr<IStream>& stream, const TextureParams& params,
+                                          bool& decoded) override;
     std::shared_ptr<IVertexBuffer> CreateVertexBuffer(const BufferParams& params) override;
     std::shared_ptr<IIndexBuffer> CreateIndexBuffer(const BufferParams& params) override;
 
@@ -115,6 +118,10 @@ private:
                     const RenderResolution& resolution, SDL_Window* window, std::shared_ptr<SDLRenderDevice> device,
                     std::string driverName, int maxTextureSize);
 
+    // The whole stream read for LoadData; false when it cannot be (a missing or empty stream logged).
+    bool ReadPicture(const std::shared_ptr<IStream>& stream, std::vector<uint8_t>& bytes);
+    // A texture of the size on the renderer, its pixels still zero, or null.
+    std::shared_ptr<SDLTexture> NewTexture(int width, int height, const TextureParams& params);
     // The decoding and encoding behind LoadData and SaveTo.
     std::shared_ptr<ITextureData> DecodeData(const uint8_t* bytes, size_t size, bool alphaMask);
     bool EncodePng(const std::shared_ptr<ITextureData>& data, std::vector<uint8_t>& out);
