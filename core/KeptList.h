@@ -1,7 +1,7 @@
 // A list for one use at a time (a search's answer, a call's arguments), borrowed from the calling
-// thread's kept lists of its type (a std::vector or a vector of the same interface): it starts empty with the room that an earlier use left, and goes
-// back emptied when the borrower ends, so that a list made every few frames allocates nothing once
-// it has grown. A use that runs inside another (a callback that makes the same list) borrows a list
+// thread's kept lists of its type (a std::vector or a vector of the same interface): it starts
+// empty with the room that an earlier use left, and goes back emptied when the borrower ends, so
+// that a list made every few frames allocates nothing once it has grown. A use that runs inside another (a callback that makes the same list) borrows a list
 // of its own: no two borrowers ever share one. Tag keeps apart the shelves of lists of the same
 // type whose sizes differ much.
 #pragma once

@@ -10,7 +10,7 @@
 
 namespace
 {
-// Stand-ins for dwarves: the lists only hold and compare their addresses.
+// The dwarves of these tests are bare addresses: the lists only hold and compare them.
 Worker* FakeDwarf(uintptr_t n) { return reinterpret_cast<Worker*>(0x1000 + n * 0x100); }
 
 TEST(JobWorkerLists, EachDwarfIsListedOnce)
