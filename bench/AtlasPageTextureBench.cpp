@@ -6,15 +6,14 @@
 // At the game's start each large block comes fresh from the system and every page of it faults
 // in when first written. glibc would otherwise keep a freed block of that size for the next one,
 // and a loop would time a warm block; the fixed threshold below keeps every block fresh.
-#include "Tarnex/portable/Profiler.h"
+#include "Tarnex/src/EngineGraphics.h"
 #include "Tarnex/src/IO/FixedMemoryStream.h"
 #include "Tarnex/src/IO/VectorData.h"
-#include "Tarnex/src/Log/ILogger.h"
+#include "Tarnex/src/Render/IRenderSystem.h"
 #include "Tarnex/src/Render/ITexture.h"
 #include "Tarnex/src/Render/ITextureData.h"
-#include "Tarnex/src/Render/SDL/SDLRenderSystem.h"
+#include "bench/HeadlessBenchEngine.h"
 
-#include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -27,12 +26,6 @@
 
 namespace
 {
-class AtlasBenchLogger final : public Tarnex::AbstractLogger
-{
-public:
-    int Log(int, std::u16string_view) override { return 0; }
-};
-
 std::vector<uint8_t> ReadAtlasPage()
 {
     std::ifstream file(std::string(QM_BUILD_DIR) + "/content_atlas/gfx_atlas/world0.png", std::ios::binary);
@@ -43,17 +36,16 @@ void RunAtlasPageToTexture(benchmark::State& state, bool banded)
 {
     // Large blocks always from new pages of the system (see the header).
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
     const std::vector<uint8_t> page = ReadAtlasPage();
-    if (page.empty() || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    // The engine's own headless renderer (SDL's dummy video driver), as the game's start makes it.
+    static std::unique_ptr<Tarnex::LinuxEngine> engine = benchsupport::StartHeadlessEngine("atlas_page");
+    const std::shared_ptr<Tarnex::IRenderSystem> render =
+        engine && engine->GetGraphics() ? engine->GetGraphics()->RenderSystem() : nullptr;
+    if (page.empty() || !render)
     {
-        state.SkipWithError("world0.png is not built or SDL does not start");
+        state.SkipWithError("world0.png is not built or the engine's renderer did not start");
         return;
     }
-    SDL_Window* window = SDL_CreateWindow("bench", 0, 0, 64, 48, SDL_WINDOW_HIDDEN);
-    auto render = Tarnex::SDLRenderSystem::Create(0, Tarnex::kRenderApiAuto, {}, {}, window,
-                                                  std::make_shared<Tarnex::DummyProfiler>(),
-                                                  std::make_shared<AtlasBenchLogger>());
     auto bytes = std::make_shared<Tarnex::VectorData>(page);
     Tarnex::TextureParams params;
     params.flags = Tarnex::TextureParams::kStatic;
@@ -74,9 +66,6 @@ void RunAtlasPageToTexture(benchmark::State& state, bool banded)
         }
         benchmark::DoNotOptimize(texture.get());
     }
-    render.reset();
-    SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 void BM_AtlasPageDecodedWholeThenCopied(benchmark::State& state) { RunAtlasPageToTexture(state, false); }
