@@ -23,6 +23,7 @@
 #include "Source/Game/quests/Notify.h"
 #include "Source/Game/quests/NotifyManager.h"
 #include "Source/Game/quests/QuestsManager.h"
+#include "Source/Game/render/Sounds.h"
 #include "Source/Game/render/SpineAnimator.h"
 #include "Source/Game/saves/ModSystem.h"
 #include "Source/Game/saves/StoreAchievements.h"
@@ -82,12 +83,15 @@ void Game::OnWorldStarted()
     ++m_worldStartedCount;
     // What this world asked for while the store could not take it is asked for again.
     StoreAchievements::ResendPendingAchievements();
-    // The skeletons and effects that the world's creatures, buildings and spells may show are
-    // read now: the first of a kind to come in play (a spawned creature, a death's effect) then
-    // reads no file in its frame, which the player would feel as a hitch.
+    // The skeletons, effects and sound samples that the world's creatures, buildings and spells
+    // may show or play are read now: the first of a kind to come in play (a spawned creature, a
+    // death's effect, a dwarf's first pick stroke) then reads no file in its frame, which the
+    // player would feel as a hitch.
     if (SpineAnimator* skeletons = SpineAnimator::InstanceIfExists())
         skeletons->LoadSkeletons();
     engParticleManager::Instance()->LoadEmitters();
+    if (Sounds* sounds = Sounds::InstanceIfExists())
+        sounds->LoadSamples();
     // So is the storage of the path searches of the world's creatures and dwarves: their makers,
     // lists and nodes, and the requests that queue them. A colony's makers live on between their
     // searches, so that every new one of its first minutes would otherwise take new storage.

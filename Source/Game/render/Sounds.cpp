@@ -177,10 +177,23 @@ Ref<SoundInstance> Sounds::CreateInstance(const String& name)
     // A kept instance starts later, in play (a creature's croak or steps): the sample files of
     // its entry are read into the sound manager now, as the creature is made, so that its first
     // start in a frame of play finds them loaded. Streams open their file at each start anyway.
-    if (sound && !sound->ambient)
-        for (const std::string& file : sound->files)
-            engSoundManager::Instance()->LoadSound(file);
+    if (sound)
+        LoadSampleFiles(*sound);
     return NewInstance(sound);
+}
+
+void Sounds::LoadSampleFiles(const Sound& sound)
+{
+    if (sound.ambient)
+        return;
+    for (const std::string& file : sound.files)
+        engSoundManager::Instance()->LoadSound(file);
+}
+
+void Sounds::LoadSamples()
+{
+    for (const Ref<Sound>& sound : m_catalogue)
+        LoadSampleFiles(*sound);
 }
 
 bool Sounds::IsLive(const SoundInstance* instance) const

@@ -58,6 +58,9 @@ public:
     // NewInstance of the entry of the name, with its sample files loaded at once (a sample entry's:
     // a stream opens its file as it starts).
     Ref<SoundInstance> CreateInstance(const String& name);
+    // Reads the sample files of every sample entry of the catalogue into the sound manager (streams
+    // open their file as they start), so that the first play of each in a frame of play reads none.
+    void LoadSamples();
     // Fades a live instance out over fade seconds (stops it when it does not play).
     void FadeOutInstance(SoundInstance* instance, float fade);
     void FadeOutByName(const HashString& name, float fade);
@@ -95,6 +98,8 @@ public:
     std::vector<NetworkSound>& GetPendingNetworkSounds() { return m_pendingNetwork; }
 
 private:
+    // The entry's sample files into the sound manager (none for an ambient entry's stream).
+    static void LoadSampleFiles(const Sound& sound);
     void UpdateInstance(SoundInstance& instance, float dt);
     void ApplyVolumeAndPan(SoundInstance& instance);
 

@@ -415,3 +415,20 @@ TEST_F(KeptSoundTest, AKeptInstanceHasItsSampleLoadedBeforeItsFirstStart)
     ASSERT_NE(croak->GetSamplePlayer(), nullptr);
     EXPECT_EQ(engSoundManager::Instance()->SampleCount(), before + 1) << "the start found the sample";
 }
+
+// A world's start reads every sample entry of the catalogue (LoadSamples): a sound's first play,
+// in some later frame, reads no file; an ambient stream is left to open its file as it starts.
+TEST_F(KeptSoundTest, LoadingTheSamplesReadsEverySampleEntryAndNoStream)
+{
+    Sounds* sounds = UseCatalogue("<sound name=\"croak\" file=\"" + file + "\" />" +
+                                  R"(<sound name="gust" file="sounds/kept_gust.ogg" properties="ambient" />)");
+    const size_t before = engSoundManager::Instance()->SampleCount();
+    sounds->LoadSamples();
+    EXPECT_EQ(engSoundManager::Instance()->SampleCount(), before + 1);
+    sounds->LoadSamples();
+    EXPECT_EQ(engSoundManager::Instance()->SampleCount(), before + 1) << "a read sample is kept, not read again";
+    Ref<SoundInstance> croak = sounds->Play(String("croak"), vec2f(), vec2f());
+    ASSERT_TRUE(croak);
+    EXPECT_EQ(croak->GetState(), SoundInstance::kPlaying);
+    EXPECT_EQ(engSoundManager::Instance()->SampleCount(), before + 1) << "the first play found the sample";
+}
