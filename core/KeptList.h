@@ -1,33 +1,70 @@
-// A list for one use at a time (a search's answer, a call's arguments), borrowed from the calling
-// thread's kept lists of its type (a std::vector or a vector of the same interface): it starts
-// empty with the room that an earlier use left, and goes back emptied when the borrower ends, so
-// that a list made every few frames allocates nothing once it has grown. A use that runs inside another (a callback that makes the same list) borrows a list
-// of its own: no two borrowers ever share one. Tag keeps apart the shelves of lists of the same
-// type whose sizes differ much.
+// Lists a thread keeps for reuse. ThreadListShelf holds the emptied lists of one kind; KeptList
+// borrows one of them for one use at a time.
 #pragma once
 
 #include <cstddef>
 #include <utility>
 #include <vector>
 
+// The emptied lists of one kind the calling thread keeps for later owners, with room reserved for
+// kMost of them so that keeping one never allocates. Lists() answers null once the thread's shelf
+// has ended: a list given back after that (by an owner that outlives it) is freed with its owner.
+// Tag keeps apart the shelves of lists of the same type.
+template <class List, size_t kMost, class Tag = void>
+class ThreadListShelf
+{
+public:
+    static constexpr size_t kMostKept = kMost;
+
+    static std::vector<List>* Lists()
+    {
+        if (Gone())
+            return nullptr;
+        thread_local Holder holder;
+        return &holder.lists;
+    }
+
+private:
+    struct Holder
+    {
+        Holder() { lists.reserve(kMost); }
+        Holder(const Holder&) = delete;
+        Holder& operator=(const Holder&) = delete;
+        ~Holder() { Gone() = true; }
+        std::vector<List> lists;
+    };
+
+    static bool& Gone()
+    {
+        thread_local bool gone = false;
+        return gone;
+    }
+};
+
+// A list for one use at a time (a search's answer, a call's arguments), borrowed from the calling
+// thread's kept lists of its type (a std::vector or a vector of the same interface): it starts
+// empty with the room that an earlier use left, and goes back emptied when the borrower ends, so
+// that a list made every few frames allocates nothing once it has grown. A use that runs inside
+// another (a callback that makes the same list) borrows a list of its own: no two borrowers ever
+// share one. Tag keeps apart the shelves of lists of the same type whose sizes differ much.
 template <class List, class Tag = void>
 class KeptList
 {
 public:
     KeptList()
     {
-        if (Shelf* shelf = ShelfIfAlive(); shelf && !shelf->lists.empty())
+        if (std::vector<List>* lists = Shelf::Lists(); lists && !lists->empty())
         {
-            m_list = std::move(shelf->lists.back());
-            shelf->lists.pop_back();
+            m_list = std::move(lists->back());
+            lists->pop_back();
         }
     }
     ~KeptList()
     {
         m_list.clear();
-        Shelf* shelf = ShelfIfAlive();
-        if (shelf && m_list.capacity() > 0 && shelf->lists.size() < kKept)
-            shelf->lists.push_back(std::move(m_list));
+        std::vector<List>* lists = Shelf::Lists();
+        if (lists && m_list.capacity() > 0 && lists->size() < Shelf::kMostKept)
+            lists->push_back(std::move(m_list));
     }
     KeptList(const KeptList&) = delete;
     KeptList& operator=(const KeptList&) = delete;
@@ -38,37 +75,13 @@ public:
     // The lists on the calling thread's shelf (for tests).
     static size_t KeptCount()
     {
-        const Shelf* shelf = ShelfIfAlive();
-        return shelf ? shelf->lists.size() : 0;
+        const std::vector<List>* lists = Shelf::Lists();
+        return lists ? lists->size() : 0;
     }
 
 private:
-    // More lists than this are never borrowed at once; the shelf keeps no more.
-    static constexpr size_t kKept = 16;
-
-    struct Shelf
-    {
-        Shelf() { lists.reserve(kKept); }
-        Shelf(const Shelf&) = delete;
-        Shelf& operator=(const Shelf&) = delete;
-        ~Shelf() { Gone() = true; }
-        std::vector<List> lists;
-    };
-
-    // Set once the thread's shelf has ended: a borrower that ends later frees its list.
-    static bool& Gone()
-    {
-        thread_local bool gone = false;
-        return gone;
-    }
-
-    static Shelf* ShelfIfAlive()
-    {
-        if (Gone())
-            return nullptr;
-        thread_local Shelf shelf;
-        return &shelf;
-    }
+    // More lists than 16 are never borrowed at once; the shelf keeps no more.
+    using Shelf = ThreadListShelf<List, 16, Tag>;
 
     List m_list;
 };

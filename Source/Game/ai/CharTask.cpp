@@ -5,6 +5,7 @@
 #include "Source/Game/ai/PathMaker.h"
 #include "Source/Game/ai/TaskPresets.h"
 #include "Source/Game/objects/WorldClock.h"
+#include "core/KeptList.h"
 
 #include <algorithm>
 #include <bit>
@@ -17,40 +18,25 @@ constexpr size_t kWorkerListRoom = 64;
 // The emptied lists of jobs that went are kept up to this many.
 constexpr size_t kMostKeptWorkerLists = 512;
 
-// Set once the thread's kept lists have ended: jobs that go later free their lists.
-bool& WorkerListsGone()
-{
-    thread_local bool gone = false;
-    return gone;
-}
+// The emptied lists of jobs that went, for the next jobs' first entries.
+struct WorkerListsTag;
+using WorkerListShelf = ThreadListShelf<std::vector<Worker*>, kMostKeptWorkerLists, WorkerListsTag>;
 
-struct WorkerListShelf
+// The room of the lists made for the shelf on the calling thread: a colony's worth.
+size_t& WorkerListRoom()
 {
-    WorkerListShelf() { lists.reserve(kMostKeptWorkerLists); }
-    WorkerListShelf(const WorkerListShelf&) = delete;
-    WorkerListShelf& operator=(const WorkerListShelf&) = delete;
-    ~WorkerListShelf() { WorkerListsGone() = true; }
-    std::vector<std::vector<Worker*>> lists;
-    // The room of the lists made for the shelf: a colony's worth.
-    size_t room = kWorkerListRoom;
-};
-
-WorkerListShelf* WorkerLists()
-{
-    if (WorkerListsGone())
-        return nullptr;
-    thread_local WorkerListShelf shelf;
-    return &shelf;
+    thread_local size_t room = kWorkerListRoom;
+    return room;
 }
 
 void GiveWorkerList(std::vector<Worker*>& list)
 {
-    WorkerListShelf* shelf = WorkerLists();
+    std::vector<std::vector<Worker*>>* lists = WorkerListShelf::Lists();
     // A smaller list (a copy's) would grow again at its first entry: it goes back to the heap.
-    if (!shelf || list.capacity() < shelf->room || shelf->lists.size() >= kMostKeptWorkerLists)
+    if (!lists || list.capacity() < WorkerListRoom() || lists->size() >= kMostKeptWorkerLists)
         return;
     list.clear();
-    shelf->lists.push_back(std::move(list));
+    lists->push_back(std::move(list));
 }
 } // namespace
 
@@ -78,14 +64,14 @@ void CharTask::ListWorkerOnce(std::vector<Worker*>& list, Worker* dwarf)
         return;
     if (list.capacity() == 0)
     {
-        if (WorkerListShelf* shelf = WorkerLists())
+        if (std::vector<std::vector<Worker*>>* lists = WorkerListShelf::Lists())
         {
-            if (!shelf->lists.empty())
+            if (!lists->empty())
             {
-                list = std::move(shelf->lists.back());
-                shelf->lists.pop_back();
+                list = std::move(lists->back());
+                lists->pop_back();
             }
-            list.reserve(shelf->room);
+            list.reserve(WorkerListRoom());
         }
     }
     list.push_back(dwarf);
@@ -93,24 +79,25 @@ void CharTask::ListWorkerOnce(std::vector<Worker*>& list, Worker* dwarf)
 
 void CharTask::KeepWorkerLists(size_t count, size_t colony)
 {
-    WorkerListShelf* shelf = WorkerLists();
-    if (!shelf)
+    std::vector<std::vector<Worker*>>* lists = WorkerListShelf::Lists();
+    if (!lists)
         return;
-    shelf->room = std::max(shelf->room, std::bit_ceil(std::max<size_t>(colony, 1)));
+    size_t& room = WorkerListRoom();
+    room = std::max(room, std::bit_ceil(std::max<size_t>(colony, 1)));
     count = std::min(count, kMostKeptWorkerLists);
-    for (std::vector<Worker*>& list : shelf->lists)
-        list.reserve(shelf->room);
-    while (shelf->lists.size() < count)
+    for (std::vector<Worker*>& list : *lists)
+        list.reserve(room);
+    while (lists->size() < count)
     {
-        shelf->lists.emplace_back();
-        shelf->lists.back().reserve(shelf->room);
+        lists->emplace_back();
+        lists->back().reserve(room);
     }
 }
 
 size_t CharTask::KeptWorkerListCount()
 {
-    const WorkerListShelf* shelf = WorkerLists();
-    return shelf ? shelf->lists.size() : 0;
+    const std::vector<std::vector<Worker*>>* lists = WorkerListShelf::Lists();
+    return lists ? lists->size() : 0;
 }
 
 CharTask& CharTask::operator=(const CharTask& other)

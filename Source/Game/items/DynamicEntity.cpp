@@ -17,6 +17,7 @@
 #include "Source/Game/world/WorldDropChanges.h"
 #include "core/BBox.h"
 #include "core/FileUtils.h"
+#include "core/KeptList.h"
 #include "core/PropertyEnum.h"
 #include "core/Random.h"
 #include "core/RecordIo.h"
@@ -136,29 +137,10 @@ constexpr size_t kUnreachableRoom = 64;
 // many).
 constexpr size_t kKeptUnreachableLists = 256;
 
-// Set once the thread's kept lists have ended: items that go later free their lists.
-bool& UnreachableListsGone()
-{
-    thread_local bool gone = false;
-    return gone;
-}
+struct UnreachableListsTag;
+using UnreachableListShelf = ThreadListShelf<std::vector<int32_t>, kKeptUnreachableLists, UnreachableListsTag>;
 
-struct UnreachableListShelf
-{
-    UnreachableListShelf() { lists.reserve(kKeptUnreachableLists); }
-    UnreachableListShelf(const UnreachableListShelf&) = delete;
-    UnreachableListShelf& operator=(const UnreachableListShelf&) = delete;
-    ~UnreachableListShelf() { UnreachableListsGone() = true; }
-    std::vector<std::vector<int32_t>> lists;
-};
-
-std::vector<std::vector<int32_t>>* UnreachableLists()
-{
-    if (UnreachableListsGone())
-        return nullptr;
-    thread_local UnreachableListShelf shelf;
-    return &shelf.lists;
-}
+std::vector<std::vector<int32_t>>* UnreachableLists() { return UnreachableListShelf::Lists(); }
 
 // The kept lists a new item leaves on the shelf at least: the items that no dwarf reaches between
 // two drops take them.
