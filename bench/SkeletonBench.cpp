@@ -2,6 +2,7 @@
 // meshes, 2 weighted meshes), each playing one looping animation, a quarter of them always
 // cross-fading to another; every frame advances, poses and computes every attachment's world
 // vertices. The frame budget is 1 ms, and the steady state must not allocate.
+// Beside it, the read of every shipped skeleton file from its text, as a world's start reads them.
 #include "Tarnex/libs/skeleton/AnimationState.h"
 #include "Tarnex/libs/skeleton/AnimationStateData.h"
 #include "Tarnex/libs/skeleton/AttachmentLoader.h"
@@ -15,6 +16,9 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <string>
@@ -213,3 +217,42 @@ void BM_SkeletonCrowdFrame(benchmark::State& state)
 }
 BENCHMARK(BM_SkeletonCrowdFrame)->Unit(benchmark::kMicrosecond);
 } // namespace
+
+// Reads every skeleton file of the shipped content (their texts held in memory, so only the read is
+// measured); counts the allocations of one pass over them.
+void BM_SkeletonReadShipped(benchmark::State& state)
+{
+    std::vector<std::string> texts;
+    size_t bytes = 0;
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(std::string(QM_SOURCE_DIR) + "/content/gfx/spine"))
+    {
+        if (entry.path().extension() != ".json")
+            continue;
+        std::ifstream file(entry.path(), std::ios::binary);
+        texts.emplace_back(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        bytes += texts.back().size();
+    }
+    PlainLoader loader;
+    Skel::SkeletonReader reader(loader);
+    long long allocations = 0;
+    for (auto _ : state)
+    {
+        const long long before = benchsupport::AllocationCount();
+        for (const std::string& text : texts)
+        {
+            std::shared_ptr<Skel::SkeletonData> data = reader.ReadText(text);
+            if (!data)
+            {
+                state.SkipWithError(reader.GetError().c_str());
+                return;
+            }
+            benchmark::DoNotOptimize(data);
+        }
+        allocations = benchsupport::AllocationCount() - before;
+    }
+    state.counters["files"] = static_cast<double>(texts.size());
+    state.counters["allocations_per_pass"] = static_cast<double>(allocations);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
+}
+BENCHMARK(BM_SkeletonReadShipped)->Unit(benchmark::kMillisecond);

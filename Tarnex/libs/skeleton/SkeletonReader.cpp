@@ -22,14 +22,262 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace Skel
 {
 namespace
 {
-using Json = nlohmann::json;
+// A parsed JSON text in flat storage: every value is a node of one array, the members of an
+// object or the elements of an array lie side by side in it, and every text (keys and string
+// values) lies in one buffer. nlohmann's parser reads the text through its event interface, so
+// the grammar and the error texts are its own; only the document differs from nlohmann::json,
+// which allocates every value, member and key on its own and costs a skeleton file's read more
+// than the reading of its values.
+class JsonDocument;
+
+class JsonValue
+{
+public:
+    bool is_null() const { return m_kind == Kind::Null; }
+    bool is_boolean() const { return m_kind == Kind::Boolean; }
+    bool is_number() const { return is_number_integer() || m_kind == Kind::Float; }
+    bool is_number_integer() const { return m_kind == Kind::Integer || m_kind == Kind::Unsigned; }
+    bool is_number_unsigned() const { return m_kind == Kind::Unsigned; }
+    bool is_string() const { return m_kind == Kind::String; }
+    bool is_array() const { return m_kind == Kind::Array; }
+    bool is_object() const { return m_kind == Kind::Object; }
+
+    bool Boolean() const { return m_boolean; }
+    int64_t Integer() const { return m_integer; }
+    uint64_t Unsigned() const { return m_unsigned; }
+    // The number as a double, as nlohmann converts each kind of number.
+    double Number() const
+    {
+        if (m_kind == Kind::Integer)
+            return static_cast<double>(m_integer);
+        if (m_kind == Kind::Unsigned)
+            return static_cast<double>(m_unsigned);
+        return m_float;
+    }
+    inline std::string_view Text() const;
+
+    // Elements of an array, members of an object; 0 for other values.
+    size_t size() const { return is_array() || is_object() ? m_count : 0; }
+    bool empty() const { return size() == 0; }
+    inline const JsonValue& operator[](size_t index) const;
+    // The member of an object under the key (the last one when a key comes twice, as nlohmann
+    // keeps it); null when there is none or this is not an object.
+    inline const JsonValue* Find(std::string_view key) const;
+
+    static const JsonValue& EmptyArray()
+    {
+        static const JsonValue kEmpty = [] {
+            JsonValue value;
+            value.m_kind = Kind::Array;
+            return value;
+        }();
+        return kEmpty;
+    }
+
+private:
+    friend class JsonDocument;
+    enum class Kind : uint8_t
+    {
+        Null,
+        Boolean,
+        Integer,
+        Unsigned,
+        Float,
+        String,
+        Array,
+        Object
+    };
+
+    const JsonDocument* m_document = nullptr;
+    Kind m_kind = Kind::Null;
+    // The key of an object's member, in the document's text buffer.
+    size_t m_keyOffset = 0;
+    size_t m_keyLength = 0;
+    union
+    {
+        bool m_boolean;
+        int64_t m_integer;
+        uint64_t m_unsigned;
+        double m_float;
+        // A text's place in the buffer; a container's first child in the node array.
+        size_t m_first = 0;
+    };
+    // A text's length; a container's child count.
+    size_t m_count = 0;
+};
+
+class JsonDocument
+{
+public:
+    // False, with the parser's error text, when the text is not valid JSON.
+    bool Parse(std::string_view json, std::string& error)
+    {
+        m_nodes.clear();
+        m_text.clear();
+        m_text.reserve(json.size());
+        Builder builder(*this);
+        if (!nlohmann::json::sax_parse(json.begin(), json.end(), &builder))
+        {
+            error = builder.error;
+            return false;
+        }
+        builder.Finish();
+        return true;
+    }
+
+    const JsonValue& Root() const { return m_nodes.back(); }
+
+private:
+    friend class JsonValue;
+
+    // Children wait in a list per depth until their container ends; they are then moved to the
+    // node array side by side. The lists are kept between containers of a depth.
+    class Builder : public nlohmann::json_sax<nlohmann::json>
+    {
+    public:
+        explicit Builder(JsonDocument& document) : m_document(document) { m_levels.emplace_back(); }
+
+        bool null() override
+        {
+            Add(JsonValue::Kind::Null);
+            return true;
+        }
+        bool boolean(bool value) override
+        {
+            Add(JsonValue::Kind::Boolean).m_boolean = value;
+            return true;
+        }
+        bool number_integer(number_integer_t value) override
+        {
+            Add(JsonValue::Kind::Integer).m_integer = value;
+            return true;
+        }
+        bool number_unsigned(number_unsigned_t value) override
+        {
+            Add(JsonValue::Kind::Unsigned).m_unsigned = value;
+            return true;
+        }
+        bool number_float(number_float_t value, const string_t&) override
+        {
+            Add(JsonValue::Kind::Float).m_float = value;
+            return true;
+        }
+        bool string(string_t& value) override
+        {
+            JsonValue& node = Add(JsonValue::Kind::String);
+            node.m_first = Store(value);
+            node.m_count = value.size();
+            return true;
+        }
+        // JSON text holds no binary values; the parser never calls this.
+        bool binary(binary_t&) override { return false; }
+        bool start_object(std::size_t) override { return Open(JsonValue::Kind::Object); }
+        bool key(string_t& value) override
+        {
+            m_keyOffset = Store(value);
+            m_keyLength = value.size();
+            return true;
+        }
+        bool end_object() override { return Close(); }
+        bool start_array(std::size_t) override { return Open(JsonValue::Kind::Array); }
+        bool end_array() override { return Close(); }
+        bool parse_error(std::size_t, const std::string&, const nlohmann::json::exception& ex) override
+        {
+            error = ex.what();
+            return false;
+        }
+
+        // The root goes last into the node array, where nothing moves it any more.
+        void Finish() { m_document.m_nodes.push_back(m_levels[0].back()); }
+
+        std::string error;
+
+    private:
+        // A value of the container being read (or the root), under the key just read when the
+        // container is an object.
+        JsonValue& Add(JsonValue::Kind kind)
+        {
+            std::vector<JsonValue>& level = m_levels[m_depth];
+            JsonValue& node = level.emplace_back();
+            node.m_document = &m_document;
+            node.m_kind = kind;
+            if (!m_open.empty() && m_open.back() == JsonValue::Kind::Object)
+            {
+                node.m_keyOffset = m_keyOffset;
+                node.m_keyLength = m_keyLength;
+            }
+            return node;
+        }
+
+        bool Open(JsonValue::Kind kind)
+        {
+            Add(kind);
+            m_open.push_back(kind);
+            if (++m_depth == m_levels.size())
+                m_levels.emplace_back();
+            return true;
+        }
+
+        bool Close()
+        {
+            std::vector<JsonValue>& children = m_levels[m_depth];
+            JsonValue& container = m_levels[--m_depth].back();
+            container.m_first = m_document.m_nodes.size();
+            container.m_count = children.size();
+            m_document.m_nodes.insert(m_document.m_nodes.end(), children.begin(), children.end());
+            children.clear();
+            m_open.pop_back();
+            return true;
+        }
+
+        size_t Store(const std::string& text)
+        {
+            const size_t offset = m_document.m_text.size();
+            m_document.m_text += text;
+            return offset;
+        }
+
+        JsonDocument& m_document;
+        std::vector<std::vector<JsonValue>> m_levels;
+        std::vector<JsonValue::Kind> m_open;
+        size_t m_depth = 0;
+        size_t m_keyOffset = 0;
+        size_t m_keyLength = 0;
+    };
+
+    std::vector<JsonValue> m_nodes;
+    std::string m_text;
+};
+
+std::string_view JsonValue::Text() const { return std::string_view(m_document->m_text).substr(m_first, m_count); }
+
+const JsonValue& JsonValue::operator[](size_t index) const { return m_document->m_nodes[m_first + index]; }
+
+const JsonValue* JsonValue::Find(std::string_view key) const
+{
+    if (!is_object())
+        return nullptr;
+    const std::string_view text(m_document->m_text);
+    for (size_t i = m_count; i-- > 0;)
+    {
+        const JsonValue& member = m_document->m_nodes[m_first + i];
+        if (text.substr(member.m_keyOffset, member.m_keyLength) == key)
+            return &member;
+    }
+    return nullptr;
+}
+
+using Json = JsonValue;
 
 // Every number of a file lies within this magnitude (positions, angles, scales, times, weights).
 constexpr double kMaxMagnitude = 1e6;
@@ -84,11 +332,7 @@ bool NestingWithin(std::string_view text, int limit)
     return true;
 }
 
-const Json* Find(const Json& object, const char* key)
-{
-    const auto found = object.find(key);
-    return found == object.end() ? nullptr : &*found;
-}
+const Json* Find(const Json& object, const char* key) { return object.Find(key); }
 
 void RequireObject(const Json& value, const std::string& where)
 {
@@ -100,7 +344,7 @@ float ToFloat(const Json& value, const std::string& where, double low = -kMaxMag
 {
     if (!value.is_number())
         Fail(where, "expected a number");
-    const double v = value.get<double>();
+    const double v = value.Number();
     if (!std::isfinite(v) || v < low || v > high)
         Fail(where, "number outside " + Bound(low) + " .. " + Bound(high));
     return static_cast<float>(v);
@@ -113,13 +357,13 @@ int ToInt(const Json& value, const std::string& where, long long low, long long 
     long long v = 0;
     if (value.is_number_unsigned())
     {
-        const uint64_t u = value.get<uint64_t>();
+        const uint64_t u = value.Unsigned();
         v = u > static_cast<uint64_t>(std::numeric_limits<long long>::max()) ? std::numeric_limits<long long>::max()
                                                                              : static_cast<long long>(u);
     }
     else
     {
-        v = value.get<int64_t>();
+        v = value.Integer();
     }
     if (v < low || v > high)
         Fail(where, "whole number outside " + std::to_string(low) + " .. " + std::to_string(high));
@@ -148,7 +392,7 @@ bool ReadBool(const Json& object, const char* key, bool fallback, const std::str
         return fallback;
     if (!value->is_boolean())
         Fail(where + " " + key, "expected true or false");
-    return value->get<bool>();
+    return value->Boolean();
 }
 
 // Text of the key; empty when it is missing or null.
@@ -159,7 +403,7 @@ std::string ReadString(const Json& object, const char* key, const std::string& w
         return {};
     if (!value->is_string())
         Fail(where + " " + key, "expected text");
-    return value->get<std::string>();
+    return std::string(value->Text());
 }
 
 std::string RequireName(const Json& object, const char* key, const std::string& where)
@@ -173,10 +417,9 @@ std::string RequireName(const Json& object, const char* key, const std::string& 
 // The array of the key; an empty one when the key is missing.
 const Json& ReadArray(const Json& object, const char* key, const std::string& where)
 {
-    static const Json kEmpty = Json::array();
     const Json* value = Find(object, key);
     if (!value)
-        return kEmpty;
+        return Json::EmptyArray();
     if (!value->is_array())
         Fail(where + " " + key, "expected an array");
     return *value;
@@ -208,9 +451,9 @@ void ReadColor(const Json& object, const char* key, const std::string& where, fl
     const Json* value = Find(object, key);
     if (!value)
         return;
-    if (!value->is_string() || value->get_ref<const std::string&>().size() != 8)
+    if (!value->is_string() || value->Text().size() != 8)
         Fail(where + " " + key, "expected a colour of 8 hexadecimal digits RRGGBBAA");
-    const std::string& text = value->get_ref<const std::string&>();
+    const std::string_view text = value->Text();
     float* channels[4] = {&r, &g, &b, &a};
     for (int i = 0; i < 4; ++i)
     {
@@ -373,7 +616,7 @@ private:
             {
                 if (!bones[k].is_string())
                     Fail(At(where + " bones", k), "expected a bone name");
-                data.bones.push_back(BoneIndex(bones[k].get<std::string>(), where));
+                data.bones.push_back(BoneIndex(std::string(bones[k].Text()), where));
             }
             if (data.bones.size() == 2 && m_data.bones[static_cast<size_t>(data.bones[1])].parent != data.bones[0])
                 Fail(where, "its second bone must be a child of the first");
@@ -586,9 +829,9 @@ private:
         const Json* curve = Find(key, "curve");
         if (!curve)
             return;
-        if (curve->is_string() && curve->get_ref<const std::string&>() == "linear")
+        if (curve->is_string() && curve->Text() == "linear")
             timeline.SetLinear(frame);
-        else if (curve->is_string() && curve->get_ref<const std::string&>() == "stepped")
+        else if (curve->is_string() && curve->Text() == "stepped")
             timeline.SetStepped(frame);
         else if (curve->is_array() && curve->size() == 4)
         {
@@ -941,20 +1184,21 @@ std::shared_ptr<SkeletonData> SkeletonReader::ReadText(std::string_view json)
         m_error = "skeleton: nested deeper than " + std::to_string(kMaxNesting) + " levels";
         return nullptr;
     }
+    JsonDocument document;
+    std::string parseError;
+    if (!document.Parse(json, parseError))
+    {
+        m_error = "skeleton: not valid JSON: " + parseError;
+        return nullptr;
+    }
     auto data = std::make_shared<SkeletonData>();
     try
     {
-        const Json root = Json::parse(json.begin(), json.end());
-        Reading(m_loader, *data).Read(root);
+        Reading(m_loader, *data).Read(document.Root());
     }
     catch (const FormatError& error)
     {
         m_error = error.message;
-        return nullptr;
-    }
-    catch (const Json::exception& error)
-    {
-        m_error = std::string("skeleton: not valid JSON: ") + error.what();
         return nullptr;
     }
     return data;
