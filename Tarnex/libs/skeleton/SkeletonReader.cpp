@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -119,12 +120,21 @@ private:
 class JsonDocument
 {
 public:
-    // False, with the parser's error text, when the text is not valid JSON.
+    // False, with the parser's error text, when the text is not valid JSON. The quick reader
+    // takes the texts it knows all of; any other text, valid or not, is read again from the start
+    // by nlohmann's parser.
     bool Parse(std::string_view json, std::string& error)
     {
-        m_nodes.clear();
-        m_text.clear();
-        m_text.reserve(json.size());
+        {
+            Clear(json.size());
+            Builder builder(*this);
+            if (QuickReader(json, builder).Read())
+            {
+                builder.Finish();
+                return true;
+            }
+        }
+        Clear(json.size());
         Builder builder(*this);
         if (!nlohmann::json::sax_parse(json.begin(), json.end(), &builder))
         {
@@ -254,6 +264,237 @@ private:
         size_t m_keyOffset = 0;
         size_t m_keyLength = 0;
     };
+
+    // The common form of a skeleton text, read without nlohmann's lexer (which copies each
+    // character twice and counts lines and columns as it goes): strings of printable ASCII with
+    // the short escapes, numbers as JSON writes them. It gives up on anything else (a \u escape,
+    // a byte above 127, an integer beyond 64 bits, a number that does not read exactly, any
+    // error), and the text then goes to nlohmann's parser. What it does take gives the values
+    // nlohmann gives: integers without a sign as unsigned, negative ones as signed, numbers with
+    // a fraction or an exponent as the nearest double.
+    class QuickReader
+    {
+    public:
+        QuickReader(std::string_view text, Builder& builder)
+            : m_at(text.data()), m_end(text.data() + text.size()), m_builder(builder)
+        {
+        }
+
+        // The text's nesting was checked before: the recursion is as deep as the text.
+        bool Read()
+        {
+            SkipSpace();
+            if (!Value())
+                return false;
+            SkipSpace();
+            return m_at == m_end;
+        }
+
+    private:
+        void SkipSpace()
+        {
+            while (m_at != m_end && (*m_at == ' ' || *m_at == '\n' || *m_at == '\r' || *m_at == '\t'))
+                ++m_at;
+        }
+
+        bool Take(char c)
+        {
+            SkipSpace();
+            if (m_at == m_end || *m_at != c)
+                return false;
+            ++m_at;
+            return true;
+        }
+
+        bool Value()
+        {
+            if (m_at == m_end)
+                return false;
+            switch (*m_at)
+            {
+            case '{': return Object();
+            case '[': return Array();
+            case '"': return String() && m_builder.string(m_scratch);
+            case 't': return Literal("true") && m_builder.boolean(true);
+            case 'f': return Literal("false") && m_builder.boolean(false);
+            case 'n': return Literal("null") && m_builder.null();
+            default: return Number();
+            }
+        }
+
+        bool Object()
+        {
+            ++m_at;
+            m_builder.start_object(static_cast<std::size_t>(-1));
+            SkipSpace();
+            if (m_at != m_end && *m_at == '}')
+            {
+                ++m_at;
+                return m_builder.end_object();
+            }
+            for (;;)
+            {
+                SkipSpace();
+                if (m_at == m_end || *m_at != '"' || !String())
+                    return false;
+                m_builder.key(m_scratch);
+                if (!Take(':'))
+                    return false;
+                SkipSpace();
+                if (!Value())
+                    return false;
+                SkipSpace();
+                if (m_at == m_end)
+                    return false;
+                const char next = *m_at++;
+                if (next == '}')
+                    return m_builder.end_object();
+                if (next != ',')
+                    return false;
+            }
+        }
+
+        bool Array()
+        {
+            ++m_at;
+            m_builder.start_array(static_cast<std::size_t>(-1));
+            SkipSpace();
+            if (m_at != m_end && *m_at == ']')
+            {
+                ++m_at;
+                return m_builder.end_array();
+            }
+            for (;;)
+            {
+                SkipSpace();
+                if (!Value())
+                    return false;
+                SkipSpace();
+                if (m_at == m_end)
+                    return false;
+                const char next = *m_at++;
+                if (next == ']')
+                    return m_builder.end_array();
+                if (next != ',')
+                    return false;
+            }
+        }
+
+        bool Literal(std::string_view word)
+        {
+            if (static_cast<size_t>(m_end - m_at) < word.size() || std::string_view(m_at, word.size()) != word)
+                return false;
+            m_at += word.size();
+            return true;
+        }
+
+        // Into the scratch text, from the opening quote to after the closing one.
+        bool String()
+        {
+            ++m_at;
+            m_scratch.clear();
+            for (;;)
+            {
+                const char* run = m_at;
+                while (m_at != m_end && *m_at != '"' && *m_at != '\\' && static_cast<unsigned char>(*m_at) >= 0x20 &&
+                       static_cast<unsigned char>(*m_at) < 0x80)
+                    ++m_at;
+                m_scratch.append(run, static_cast<size_t>(m_at - run));
+                if (m_at == m_end)
+                    return false;
+                const char c = *m_at++;
+                if (c == '"')
+                    return true;
+                if (c != '\\' || m_at == m_end)
+                    return false;
+                switch (*m_at++)
+                {
+                case '"': m_scratch += '"'; break;
+                case '\\': m_scratch += '\\'; break;
+                case '/': m_scratch += '/'; break;
+                case 'b': m_scratch += '\b'; break;
+                case 'f': m_scratch += '\f'; break;
+                case 'n': m_scratch += '\n'; break;
+                case 'r': m_scratch += '\r'; break;
+                case 't': m_scratch += '\t'; break;
+                default: return false;
+                }
+            }
+        }
+
+        static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+        bool Digits()
+        {
+            if (m_at == m_end || !IsDigit(*m_at))
+                return false;
+            while (m_at != m_end && IsDigit(*m_at))
+                ++m_at;
+            return true;
+        }
+
+        // -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
+        bool Number()
+        {
+            const char* start = m_at;
+            const bool negative = *m_at == '-';
+            if (negative)
+                ++m_at;
+            if (m_at == m_end || !IsDigit(*m_at))
+                return false;
+            if (*m_at == '0')
+                ++m_at;
+            else
+                Digits();
+            bool whole = true;
+            if (m_at != m_end && *m_at == '.')
+            {
+                ++m_at;
+                whole = false;
+                if (!Digits())
+                    return false;
+            }
+            if (m_at != m_end && (*m_at == 'e' || *m_at == 'E'))
+            {
+                ++m_at;
+                whole = false;
+                if (m_at != m_end && (*m_at == '+' || *m_at == '-'))
+                    ++m_at;
+                if (!Digits())
+                    return false;
+            }
+            if (whole && negative)
+            {
+                int64_t value = 0;
+                const auto read = std::from_chars(start, m_at, value);
+                return read.ec == std::errc() && read.ptr == m_at && m_builder.number_integer(value);
+            }
+            if (whole)
+            {
+                uint64_t value = 0;
+                const auto read = std::from_chars(start, m_at, value);
+                return read.ec == std::errc() && read.ptr == m_at && m_builder.number_unsigned(value);
+            }
+            // Correctly rounded, as the C library's strtod that nlohmann calls, and apart from the
+            // locale; a number that overflows or underflows is left to nlohmann.
+            double value = 0;
+            const auto read = std::from_chars(start, m_at, value);
+            return read.ec == std::errc() && read.ptr == m_at && std::isfinite(value) &&
+                   m_builder.number_float(value, m_scratch);
+        }
+
+        const char* m_at;
+        const char* m_end;
+        Builder& m_builder;
+        std::string m_scratch;
+    };
+
+    void Clear(size_t textSize)
+    {
+        m_nodes.clear();
+        m_text.clear();
+        m_text.reserve(textSize);
+    }
 
     std::vector<JsonValue> m_nodes;
     std::string m_text;

@@ -232,6 +232,22 @@ TEST(SkeletonReadDigestTest, ShippedSkeletonsAndGrammarCornersGiveTheSameData)
            "events": [{"name": "e", "int": -2147483648, "string": "\ud83d\ude00"}, {"name": "f", "int": 2147483647}],
            "skins": [{"name": "default", "attachments": []}], "animations": []} )",
          0xa0dc10e204127e3e},
+        // The same without \u escapes, with every short escape and number form.
+        {"short escapes and number forms",
+         R"({"bones": [{"name": "a\"\\\/\b\f\n\r\tz", "x": -0, "y": 0.5e1, "rotation": 1E+2, "length": 25e-1,
+             "scaleX": -12.75e-1, "scaleY": 123456, "flipX": true, "inheritScale": false},
+             {"name": "b", "parent": "a\"\\\/\b\f\n\r\tz", "x": 0.1, "y": -0.0, "rotation": 3.141592653589793238}],
+           "slots": [{"name": "s", "bone": "b", "attachment": "t"}],
+           "events": [{"name": "e", "int": -2147483648, "float": 1e-7, "string": ""}, {"name": "f", "int": 0}],
+           "skins": [{"name": "default", "attachments": [{"slot": "s", "name": "t", "width": 1e0, "height": 2}]}],
+           "animations": [{"name": "a", "bones": [{"bone": "b", "rotate": [{"time": 0, "angle": 1, "curve": "stepped"},
+             {"time": 0.25, "angle": -7.5, "curve": [0.25, -1, 0.75, 2]}, {"time": 1, "angle": 30}]}]}]})",
+         0xcd348c4b7e9a18ee},
+        {"number below the smallest double", R"({"bones": [{"name": "a", "x": 1e-400, "y": -4.9e-324}]})",
+         0xa4132a1144dc0c52},
+        {"text beyond ASCII", "{\"bones\": [{\"name\": \"Zwerg \xc3\xa4\xe2\x82\xac\xf0\x9f\x98\x80\"}]}",
+         0x3d65b4de4233e80e},
+        {"byte order mark", "\xef\xbb\xbf{\"bones\": [{\"name\": \"a\"}]}", 0xb4b6da89bbf5efd2},
     };
     for (const DigestCase& test : cases)
     {
@@ -282,6 +298,41 @@ TEST(SkeletonReadDigestTest, MalformedTextsGiveTheSameErrors)
         {"curve of texts", R"({"bones": [{"name": "b"}], "animations": [{"name": "a", "bones": [{"bone": "b",
              "rotate": [{"time": 0, "curve": ["0", 0, 1, 1]}]}]}]})",
          "animation 'a' bone 'b' rotate[0] curve: expected a number"},
+        {"integer beyond 64 bits", R"({"events": [{"name": "e", "int": 18446744073709551616}]})",
+         "event 'e' int: expected a whole number"},
+        {"comma before the end", R"({"bones": [{"name": "a"},]})",
+         "skeleton: not valid JSON: [json.exception.parse_error.101] parse error at line 1, column 26: syntax error "
+         "while parsing value - unexpected ']'; expected '[', '{', or a literal"},
+        {"fraction without digits", R"({"bones": [{"name": "a", "x": 1.}]})",
+         "skeleton: not valid JSON: [json.exception.parse_error.101] parse error at line 1, column 33: syntax error "
+         "while parsing value - invalid number; expected digit after '.'; last read: '1.}'"},
+        {"exponent without digits", R"({"bones": [{"name": "a", "x": 1e+}]})",
+         "skeleton: not valid JSON: [json.exception.parse_error.101] parse error at line 1, column 34: syntax error "
+         "while parsing value - invalid number; expected digit after exponent sign; last read: '1e+}'"},
+        {"plus sign", R"({"bones": [{"name": "a", "x": +1}]})",
+         "skeleton: not valid JSON: [json.exception.parse_error.101] parse error at line 1, column 31: syntax error "
+         "while parsing value - invalid literal; last read: '\"x\": +'"},
+        {"key without quotes", R"({bones: []})",
+         "skeleton: not valid JSON: [json.exception.parse_error.101] parse error at line 1, column 2: syntax error "
+         "while parsing object key - invalid literal; last read: '{b'; expected string literal"},
+        {"literal cut short", R"({"bones": [{"name": "a", "flipX": tru}]})",
+         "skeleton: not valid JSON: [json.exception.parse_error.101] parse error at line 1, column 38: syntax error "
+         "while parsing value - invalid literal; last read: '\"flipX\": tru}'"},
+        {"bytes that are not UTF-8", "{\"bones\": [{\"name\": \"a\xff\"}]}",
+         "skeleton: not valid JSON: [json.exception.parse_error.101] parse error at line 1, column 23: syntax error "
+         "while parsing value - invalid string: ill-formed UTF-8 byte; last read: '\"a\xFF'"},
+        {"half a byte order mark", "\xef\xbb{}",
+         "skeleton: not valid JSON: [json.exception.parse_error.101] parse error at line 1, column 3: syntax error "
+         "while parsing value - invalid BOM; must be 0xEF 0xBB 0xBF if given; last read: '\xEF\xBB{'"},
+        {"colon missing", R"({"bones" []})",
+         "skeleton: not valid JSON: [json.exception.parse_error.101] parse error at line 1, column 10: syntax error "
+         "while parsing object separator - unexpected '['; expected ':'"},
+        {"second root", R"({} {})",
+         "skeleton: not valid JSON: [json.exception.parse_error.101] parse error at line 1, column 4: syntax error "
+         "while parsing value - unexpected '{'; expected end of input"},
+        {"nothing but space", " \n\t ",
+         "skeleton: not valid JSON: [json.exception.parse_error.101] parse error at line 2, column 3: syntax error "
+         "while parsing value - unexpected end of input; expected '[', '{', or a literal"},
     };
     for (const ErrorCase& test : cases)
     {
