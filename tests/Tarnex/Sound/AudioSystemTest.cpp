@@ -1,14 +1,21 @@
 // The SDL audio system: loading, mixing level and pan, loops, positions, streaming, errors.
+#include "Tarnex/src/IO/VectorData.h"
+#include "Tarnex/src/Sound/SDL/AudioDecoder.h"
 #include "Tarnex/src/Sound/SDL/AudioFileCallbacks.h"
 #include "Tarnex/src/Sound/SDL/AudioResult.h"
 #include "Tarnex/src/Sound/SDL/SDLAudioSystem.h"
+#include "Tarnex/src/Sound/SDL/SDLSound.h"
 #include "tests/Tarnex/Sound/SoundTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <limits>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 using namespace Tarnex;
 using namespace soundtest;
@@ -262,6 +269,48 @@ TEST_F(AudioSystem, DecodesTheCommittedOggAndMp3)
             EXPECT_NEAR(channel->GetPosition() / 1e6, 750.0, 1.0);
             channel->Stop();
         }
+    }
+    EXPECT_TRUE(logger->lines.empty());
+}
+
+// A sample is decoded whole into memory: the voice of each file plays exactly the frames that
+// its decoder gives read in small blocks, for the shipped sounds and files of every format (mono
+// and stereo, some at another rate than the output's).
+TEST_F(AudioSystem, LoadedSamplesHoldTheFramesTheirDecoderGives)
+{
+    std::vector<std::pair<std::string, Bytes>> files = {
+        {"ogg", ReadFixture("tone440.ogg")},
+        {"mp3", ReadFixture("tone440.mp3")},
+        {"mono wav", MakeSineWav(22050, 3000, 440.0)},
+        {"stereo wav", MakeWav(kRate, 2, 20000, [](int f, int c) { return 0.3 * std::sin(f * (c ? 0.01 : 0.02)); })},
+    };
+    for (const char* name : {"break_dirt", "cave_drips", "day_theme", "rain_heavy", "step0", "thunder"})
+        files.emplace_back(name, ReadRepositoryFile(std::string("content/sounds/") + name + ".ogg"));
+    for (const auto& [name, bytes] : files)
+    {
+        SCOPED_TRACE(name);
+        ASSERT_FALSE(bytes.empty());
+        auto sound = std::dynamic_pointer_cast<SDLSound>(system->LoadData(Source(bytes), kAudioDataSample));
+        ASSERT_TRUE(sound);
+        int result = -1;
+        auto decoder = AudioDecoder::Open(std::make_shared<VectorData>(bytes), result);
+        ASSERT_TRUE(decoder);
+        auto pcm = std::make_shared<AudioPcm>();
+        pcm->channels = decoder->Channels();
+        pcm->sampleRate = decoder->SampleRate();
+        std::vector<float> block(static_cast<size_t>(999 * pcm->channels));
+        while (const int64_t got = decoder->Read(block.data(), 999))
+            pcm->samples.insert(pcm->samples.end(), block.begin(), block.begin() + got * pcm->channels);
+        pcm->frames = static_cast<int64_t>(pcm->samples.size()) / pcm->channels;
+        const int mixed = static_cast<int>(pcm->frames * kRate / pcm->sampleRate) + 64;
+
+        ASSERT_NE(sound->PlayVoice(0.8f, 0.25f, 0), 0u);
+        const std::vector<float> loaded = Mix(mixed);
+        ASSERT_NE(system->Mixer().Play(pcm, 0.8f, 0.25f, 0), 0u);
+        const std::vector<float> decoded = Mix(mixed);
+        EXPECT_EQ(loaded, decoded);
+        EXPECT_GT(SoundingFrames(loaded), mixed / 2);
+        EXPECT_EQ(sound->GetLength(), pcm->frames * 1000 / pcm->sampleRate * kNanosecondsPerMillisecond);
     }
     EXPECT_TRUE(logger->lines.empty());
 }

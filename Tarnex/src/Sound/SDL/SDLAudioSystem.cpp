@@ -55,10 +55,38 @@ int DecodeAll(AudioDecoder& decoder, AudioPcm& pcm)
     pcm.channels = decoder.Channels();
     pcm.sampleRate = decoder.SampleRate();
     const int64_t hint = decoder.LengthFrames();
-    if (hint > 0 && hint * pcm.channels <= kMaxDecodedSamples)
-        pcm.samples.reserve(static_cast<size_t>(hint * pcm.channels));
     constexpr int64_t kChunkFrames = 16384;
     int64_t frames = 0;
+    // A file of known length is decoded straight into a buffer of that length: in chunks, the
+    // last chunk grew the buffer past its length (moving every sample decoded so far) and the
+    // shrink at the end moved them once more. The chunks' limit stays the same: a length whose
+    // last chunk would pass it takes the chunks' way and its error.
+    if (hint > 0 && (hint / kChunkFrames + 1) * kChunkFrames * pcm.channels <= kMaxDecodedSamples)
+    {
+        pcm.samples.resize(static_cast<size_t>(hint * pcm.channels));
+        frames = decoder.Read(pcm.samples.data(), hint);
+        if (frames < hint)
+        {
+            pcm.samples.resize(static_cast<size_t>(frames * pcm.channels));
+            pcm.samples.shrink_to_fit();
+            pcm.frames = frames;
+            return frames > 0 ? kAudioOk : kAudioErrFormat;
+        }
+        // A decoder gives no frame past its length; one that did would go on in chunks.
+        float probe[2 * 64];
+        const int64_t more = decoder.Read(probe, 64 * 2 / pcm.channels);
+        if (more <= 0)
+        {
+            pcm.frames = frames;
+            return kAudioOk;
+        }
+        pcm.samples.insert(pcm.samples.end(), probe, probe + more * pcm.channels);
+        frames += more;
+    }
+    else if (hint > 0 && hint * pcm.channels <= kMaxDecodedSamples)
+    {
+        pcm.samples.reserve(static_cast<size_t>(hint * pcm.channels));
+    }
     for (;;)
     {
         if ((frames + kChunkFrames) * pcm.channels > kMaxDecodedSamples)
