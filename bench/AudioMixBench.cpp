@@ -1,5 +1,6 @@
 // Mixing cost of the audio system: 63 sample voices and one streamed Ogg Vorbis music, mixed in
-// callback-sized blocks for one second of 48 kHz stereo output, with allocations counted.
+// callback-sized blocks for one second of 48 kHz stereo output, with allocations counted. Beside
+// it, the load of every shipped Ogg Vorbis sound as a sample, as a world's start loads them.
 #include "Tarnex/src/IO/FixedMemoryStream.h"
 #include "Tarnex/src/IO/VectorData.h"
 #include "Tarnex/src/Sound/SDL/SDLAudioSystem.h"
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <new>
@@ -116,4 +118,69 @@ void MixOneSecondOf64Voices(benchmark::State& state)
         benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
 }
 BENCHMARK(MixOneSecondOf64Voices)->Unit(benchmark::kMillisecond);
+} // namespace
+
+namespace
+{
+// The shipped sound files (content/sounds and content/sfx), found from the source folder or the
+// working folder.
+std::vector<Bytes> ShippedSounds()
+{
+    std::vector<std::string> roots;
+    if (const char* root = std::getenv("QM_SOURCE_DIR"))
+        roots.push_back(std::string(root) + "/");
+    for (const char* up : {"", "../", "../../", "../../../"})
+        roots.emplace_back(up);
+    for (const std::string& root : roots)
+    {
+        std::vector<std::filesystem::path> paths;
+        for (const char* folder : {"content/sounds", "content/sfx"})
+        {
+            std::error_code error;
+            if (!std::filesystem::is_directory(root + folder, error))
+                continue;
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(root + folder, error))
+                if (entry.path().extension() == ".ogg")
+                    paths.push_back(entry.path());
+        }
+        if (paths.empty())
+            continue;
+        std::sort(paths.begin(), paths.end());
+        std::vector<Bytes> files;
+        for (const auto& path : paths)
+        {
+            std::ifstream in(path, std::ios::binary);
+            files.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        return files;
+    }
+    return {};
+}
+
+void LoadShippedSoundsAsSamples(benchmark::State& state)
+{
+    using namespace Tarnex;
+    const std::vector<Bytes> files = ShippedSounds();
+    if (files.empty())
+    {
+        state.SkipWithError("content/sounds not found; set QM_SOURCE_DIR");
+        return;
+    }
+    auto system = SDLAudioSystem::CreateWithoutDevice(nullptr, 48000);
+    for (auto _ : state)
+    {
+        for (const Bytes& file : files)
+        {
+            auto data = system->LoadData(MemoryFile(file), kAudioDataSample);
+            if (!data)
+            {
+                state.SkipWithError("a shipped sound did not load");
+                return;
+            }
+            benchmark::DoNotOptimize(data);
+        }
+    }
+    state.counters["files"] = static_cast<double>(files.size());
+}
+BENCHMARK(LoadShippedSoundsAsSamples)->Unit(benchmark::kMillisecond);
 } // namespace
