@@ -279,6 +279,19 @@ int64_t VorbisDecoder::Read(float* out, int64_t frameCount)
             EnterLink(s.link + 1, 0, 0);
             continue;
         }
+        // A part at the output rate is the window's frames as they are, copied in one run.
+        if (link.rate == m_sampleRate && s.linkOut >= s.windowStart)
+        {
+            const int64_t run =
+                std::min({frameCount - done, link.outFrames - s.linkOut, s.windowStart + s.windowCount - s.linkOut});
+            if (run > 0)
+            {
+                std::memcpy(out + done * outChannels, s.window.data() + (s.linkOut - s.windowStart) * outChannels,
+                            static_cast<size_t>(run * outChannels) * sizeof(float));
+                s.linkOut += run;
+                done += run;
+            }
+        }
         // Output frames the window covers; a part at another rate is interpolated linearly.
         while (done < frameCount && s.linkOut < link.outFrames)
         {
