@@ -191,3 +191,49 @@ TEST(Portable, WideRoundTrips)
     EXPECT_TRUE(CStrToWide(nullptr, &ok).empty());
     EXPECT_TRUE(ok);
 }
+
+TEST(Portable, ConversionsIntoKeptTextAndBuffersGiveTheStrictResults)
+{
+    const std::string inputs[] = {"",
+                                  "plain",
+                                  "D\xC3\xBCnen \xF0\x9F\x98\x80",
+                                  "\x80",
+                                  "a\xC3",
+                                  "\xC0\xAF",
+                                  "\xED\xA0\x80",
+                                  "\xFF",
+                                  std::string("nul\0inside", 10)};
+    for (const std::string& bytes : inputs)
+    {
+        bool ok = false;
+        const std::u16string strict = Utf8ToWideString(bytes, &ok);
+        std::u16string kept = u"kept ";
+        EXPECT_EQ(AppendUtf8AsWide(bytes, kept), ok) << bytes;
+        EXPECT_EQ(kept, ok ? u"kept " + strict : u"kept ") << bytes;
+
+        // Exactly room for the text and its terminator, then one unit less.
+        std::u16string buffer(strict.size() + 2, u'x');
+        const size_t fits = Utf8ToWideBuffer(bytes, buffer.data(), strict.size() + 1);
+        EXPECT_EQ(fits, ok ? strict.size() + 1 : 0u) << bytes;
+        if (ok)
+        {
+            EXPECT_EQ(buffer, strict + u'\0' + u'x') << bytes;
+        }
+        buffer.assign(strict.size() + 2, u'x');
+        EXPECT_EQ(Utf8ToWideBuffer(bytes, buffer.data(), strict.size()), 0u) << bytes;
+        EXPECT_EQ(buffer, std::u16string(strict.size() + 2, u'x')) << "left untouched: " << bytes;
+
+        if (ok)
+        {
+            std::string narrow = "kept ";
+            EXPECT_TRUE(AppendWideAsUtf8(strict, narrow));
+            EXPECT_EQ(narrow, "kept " + bytes);
+        }
+    }
+    for (const char16_t bad : {char16_t(0xD800), char16_t(0xDC00)})
+    {
+        std::string narrow = "kept ";
+        EXPECT_FALSE(AppendWideAsUtf8(std::u16string(u"a") + bad + u"b", narrow));
+        EXPECT_EQ(narrow, "kept ") << "nothing of a text with a lone surrogate";
+    }
+}
