@@ -15,6 +15,7 @@
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/hud/FlyAwayer.h"
+#include "Source/Game/items/Item.h"
 #include "Source/Game/net/HLK_Client.h"
 #include "Source/Game/net/HLK_Server.h"
 #include "Source/Game/net/Lobby.h"
@@ -23,6 +24,7 @@
 #include "Source/Game/quests/Notify.h"
 #include "Source/Game/quests/NotifyManager.h"
 #include "Source/Game/quests/QuestsManager.h"
+#include "Source/Game/render/Animator.h"
 #include "Source/Game/render/Sounds.h"
 #include "Source/Game/render/SpineAnimator.h"
 #include "Source/Game/saves/ModSystem.h"
@@ -92,6 +94,12 @@ void Game::OnWorldStarted()
     engParticleManager::Instance()->LoadEmitters();
     if (Sounds* sounds = Sounds::InstanceIfExists())
         sounds->LoadSamples();
+    // So are the frame animations of the world's item kinds, a player of each kept for the first
+    // item of the kind to be drawn.
+    if (Animator* animator = Animator::InstanceIfExists())
+        for (const Ref<Item>& item : m_world->GetItems())
+            if (!item->animation.empty())
+                animator->KeepEntityFor(animator->Find(HashString(item->animation)));
     // So is the storage of the path searches of the world's creatures and dwarves: their makers,
     // lists and nodes, and the requests that queue them. A colony's makers live on between their
     // searches, so that every new one of its first minutes would otherwise take new storage.
