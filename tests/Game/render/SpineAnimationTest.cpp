@@ -131,7 +131,9 @@ TEST_F(SpineAnimationTest, EachNameKeepsItsOwnSettingsRecordHoweverManyAreAdded)
     for (size_t i = 0; i < names.size(); ++i)
     {
         if (i == 20)
+        {
             ASSERT_TRUE(r->EnsureSkeletonData());
+        }
         r->GetSettings(HashName(names[i])).timeScale = static_cast<float>(i + 1);
     }
     ASSERT_EQ(r->GetAllSettings().size(), names.size());
