@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <map>
 #include <stdexcept>
 #include <vector>
 
@@ -180,19 +179,21 @@ TEST_F(WorldCellMarksTest, MarksThatComeAndGoKeepTheirValuesInKeptBlocks)
     // marks each mark keeps its own values and place, and once the list has gone round, a round
     // takes nothing from the heap.
     CellMarks& marks = world.GetCellMarks();
+    // The expected marks: their cells in order, and the strength of each cell's mark (-1: none).
     std::vector<int32_t> order;
-    std::map<int32_t, float> strengths;
+    order.reserve(16);
+    std::vector<float> strengths(36, -1.0f);
     const auto round = [&](int32_t r) {
         const int32_t index = r % 36;
-        ASSERT_EQ(strengths.count(index), 0u);
+        ASSERT_LT(strengths[static_cast<size_t>(index)], 0.0f);
         marks[index].strength = static_cast<float>(r);
-        strengths[index] = static_cast<float>(r);
+        strengths[static_cast<size_t>(index)] = static_cast<float>(r);
         order.push_back(index);
         if (order.size() <= 14)
             return;
         const size_t gone = r % 5 == 0 ? order.size() / 2 : 0;
         marks.Remove(order[gone]);
-        strengths.erase(order[gone]);
+        strengths[static_cast<size_t>(order[gone])] = -1.0f;
         order.erase(order.begin() + static_cast<std::ptrdiff_t>(gone));
     };
     const auto check = [&]() {
@@ -202,7 +203,7 @@ TEST_F(WorldCellMarksTest, MarksThatComeAndGoKeepTheirValuesInKeptBlocks)
         {
             const CellMark& mark = marks.GetMarks()[i];
             EXPECT_EQ(mark.index, order[i]);
-            EXPECT_FLOAT_EQ(mark.strength, strengths[order[i]]);
+            EXPECT_FLOAT_EQ(mark.strength, strengths[static_cast<size_t>(order[i])]);
             EXPECT_EQ(marks.Find(order[i]), &mark);
         }
     };
