@@ -29,7 +29,31 @@ constexpr int32_t kFullWater = 5;
 bool IsOneRowHigh(const BlockWaterPond& pond) { return pond.GetMin().y == pond.GetMax().y; }
 
 bool PondHoldsCell(const BlockWaterPond& pond, const vec2i& cell) { return pond.Contains(CellPos{cell.x, cell.y}); }
+
+// The fish of a spawn look and of a cull, and the cull's marks: kept from look to look.
+std::vector<Creature*>& SpawnLookFish()
+{
+    thread_local std::vector<Creature*> t_fish;
+    return t_fish;
+}
+std::vector<Creature*>& CullFishList()
+{
+    thread_local std::vector<Creature*> t_fish;
+    return t_fish;
+}
+std::vector<uint8_t>& CullMarks()
+{
+    thread_local std::vector<uint8_t> t_assigned;
+    return t_assigned;
+}
 } // namespace
+
+void Fish::KeepStorageFor(size_t creatures)
+{
+    SpawnLookFish().reserve(creatures);
+    CullFishList().reserve(creatures);
+    CullMarks().reserve(creatures);
+}
 
 Fish::SpawnerState& Fish::Spawner()
 {
@@ -131,7 +155,6 @@ void Fish::UpdateSpawning(float dt)
     // yet are listed by their place in the ponds' list, in the order they were found.
     thread_local std::vector<BlockWaterPond> t_ponds;
     thread_local std::vector<size_t> t_left;
-    thread_local std::vector<Creature*> t_fish;
     thread_local std::vector<const SpawnKind*> t_candidates;
     const std::vector<BlockWaterPond>& ponds = t_ponds;
     std::vector<size_t>& left = t_left;
@@ -139,7 +162,7 @@ void Fish::UpdateSpawning(float dt)
     const size_t found = FindPonds(2, 2, spawner.range, t_ponds);
     for (size_t i = 0; i < found; ++i)
         left.push_back(i);
-    std::vector<Creature*>& fish = t_fish;
+    std::vector<Creature*>& fish = SpawnLookFish();
     fish.clear();
     creatures->CollectCreaturesOfType(kTypeFish, fish);
     while (!left.empty())
@@ -190,13 +213,11 @@ void Fish::CullFish()
     if (!creatures || spawner.range <= 0)
         return;
     // The fish, their marks and the pond keep their storage from cull to cull.
-    thread_local std::vector<Creature*> t_fish;
-    thread_local std::vector<uint8_t> t_assigned;
     thread_local BlockWaterPond t_pond;
-    std::vector<Creature*>& fish = t_fish;
+    std::vector<Creature*>& fish = CullFishList();
     fish.clear();
     creatures->CollectCreaturesOfType(kTypeFish, fish);
-    std::vector<uint8_t>& assigned = t_assigned;
+    std::vector<uint8_t>& assigned = CullMarks();
     assigned.assign(fish.size(), 0);
     for (size_t i = 0; i < fish.size(); ++i)
     {
