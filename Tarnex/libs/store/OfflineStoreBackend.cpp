@@ -380,7 +380,8 @@ OfflineStoreBackend::User* OfflineStoreBackend::StatsUser(UserId user)
     if (!found || found->statsLoaded)
         return found;
     found->statsLoaded = true;
-    const std::string path = StatsPath(user);
+    found->statsPath = StatsPath(user);
+    const std::string& path = found->statsPath;
     if (path.empty())
         return found;
     switch (LoadUserStatsFile(path, found->stats))
@@ -521,11 +522,11 @@ bool OfflineStoreBackend::StoreStats(UserId user)
     if (!found)
         return false;
     bool saved = true;
-    const std::string path = StatsPath(user);
+    const std::string& path = found->statsPath;
     if (!path.empty())
     {
         ::mkdir(m_folder.c_str(), 0755);
-        saved = SaveUserStatsFile(path, found->stats, found->fileRefused);
+        saved = SaveUserStatsFile(path, found->stats, found->fileRefused, m_statsScratch);
         if (saved)
             found->fileRefused = false;
         else
