@@ -46,6 +46,11 @@ std::vector<uint8_t>& CullMarks()
     thread_local std::vector<uint8_t> t_assigned;
     return t_assigned;
 }
+BlockWaterPond& CullPond()
+{
+    thread_local BlockWaterPond t_pond;
+    return t_pond;
+}
 } // namespace
 
 void Fish::KeepStorageFor(size_t creatures)
@@ -53,6 +58,16 @@ void Fish::KeepStorageFor(size_t creatures)
     SpawnLookFish().reserve(creatures);
     CullFishList().reserve(creatures);
     CullMarks().reserve(creatures);
+    // A cull floods the whole water body of a fish: room for twice the world's water cells.
+    const World* world = CurrentWorld;
+    const IGameWorld* grid = IGameWorld::Of(world);
+    if (!grid)
+        return;
+    size_t wet = 0;
+    for (int32_t y = 0; y < grid->GetHeight(); ++y)
+        for (int32_t x = 0; x < grid->GetWidth(); ++x)
+            wet += Water::HasWater(*world, CellPos{x, y}, 1) ? 1 : 0;
+    CullPond().KeepRoomFor(wet * 2);
 }
 
 Fish::SpawnerState& Fish::Spawner()
@@ -213,7 +228,6 @@ void Fish::CullFish()
     if (!creatures || spawner.range <= 0)
         return;
     // The fish, their marks and the pond keep their storage from cull to cull.
-    thread_local BlockWaterPond t_pond;
     std::vector<Creature*>& fish = CullFishList();
     fish.clear();
     creatures->CollectCreaturesOfType(kTypeFish, fish);
@@ -224,7 +238,7 @@ void Fish::CullFish()
         if (assigned[i])
             continue;
         assigned[i] = 1;
-        BlockWaterPond& pond = t_pond;
+        BlockWaterPond& pond = CullPond();
         const vec2i first = fish[i]->GetCell();
         pond.Build(CellPos{first.x, first.y}, 1);
         const int32_t capacity = static_cast<int32_t>(pond.GetCells().size()) / spawner.range;

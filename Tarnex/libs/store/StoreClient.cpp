@@ -22,6 +22,9 @@ struct QueuedAnswer
     std::function<void()> direct;
 };
 
+// The answers a pump usually delivers at once.
+constexpr size_t kQueuedRoom = 16;
+
 struct ClientState
 {
     bool started = false;
@@ -80,6 +83,9 @@ bool Init(std::unique_ptr<IStoreBackend> backend)
     state.started = true;
     state.warnedNotStarted = false;
     state.currentUser = state.backend ? state.backend->GetLoggedOnUser() : 0;
+    // The queue and the pump's list take their room now: the first answers of play take none.
+    state.queued.reserve(kQueuedRoom);
+    KeptList<std::vector<QueuedAnswer>>::KeepReady(1, kQueuedRoom);
     return state.backend && state.backend->IsOnline();
 }
 
