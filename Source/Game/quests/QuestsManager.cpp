@@ -96,6 +96,10 @@ const bool s_worldHooksInstalled = (WorldQuestEvents::Install(&OnWorldEvent, &On
 
 QuestsManager::QuestsManager()
 {
+    m_recent.reserve(kRecentEvents);
+    m_keptValues.resize(kRecentEvents);
+    for (std::vector<int32_t>& values : m_keptValues)
+        values.reserve(kRecentValuesKept);
     // No file is no quests; a file that does not parse is said so in the log.
     if (!engFileSys::Instance()->IsFileExist(std::string(kQuestFile)))
         return;
@@ -152,7 +156,14 @@ void QuestsManager::OnEvent(int32_t code, const std::vector<int32_t>& values)
     if (m_recent.size() >= kRecentEvents)
         std::rotate(m_recent.begin(), m_recent.begin() + 1, m_recent.end());
     else
+    {
         m_recent.emplace_back();
+        if (!m_keptValues.empty())
+        {
+            m_recent.back().parameters.swap(m_keptValues.back());
+            m_keptValues.pop_back();
+        }
+    }
     RaisedEvent& raised = m_recent.back();
     raised.event = code;
     raised.parameters.assign(values.begin(), values.end());
@@ -298,6 +309,11 @@ void QuestsManager::Clear()
     m_active.clear();
     m_reserved.clear();
     m_tasks.clear();
+    for (RaisedEvent& raised : m_recent)
+    {
+        raised.parameters.clear();
+        m_keptValues.push_back(std::move(raised.parameters));
+    }
     m_recent.clear();
 }
 

@@ -99,6 +99,8 @@ public:
         std::vector<int32_t> parameters;
     };
     static constexpr size_t kRecentEvents = 32;
+    // The values of each record that fit in the storage it is given as the manager is made.
+    static constexpr size_t kRecentValuesKept = 8;
     const std::vector<RaisedEvent>& GetRaisedEvents() const { return m_recent; }
 
 private:
@@ -113,6 +115,9 @@ private:
     engXml m_document;
     std::vector<HashString> m_names;
     std::vector<RaisedEvent> m_recent;
+    // Storage for the values of the records not made yet, made with the manager (and given back
+    // by Clear), so that the first events raised in play allocate nothing either.
+    std::vector<std::vector<int32_t>> m_keptValues;
     // The values of the event being handed to the tasks, filled in place; m_eventDepth counts the
     // events being handed on (a task's answer may raise another).
     engRequestParam m_eventData;

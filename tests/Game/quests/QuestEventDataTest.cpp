@@ -120,4 +120,28 @@ TEST_F(QuestEventStreamTest, ASteadyStreamOfDugBlocksAllocatesNothing)
     EXPECT_EQ(raised[raised.size() - 2].parameters, dug[198 % 3]);
     EXPECT_EQ(raised.front().event, code);
 }
+
+TEST_F(QuestEventStreamTest, TheFirstEventsAfterTheManagerIsMadeOrClearedAllocateNothing)
+{
+    // The events of the stream above, from the start: the records' storage is made with the
+    // manager and given back by the clearing. One event first gives the kept value its shape.
+    const std::vector<int32_t> dug[] = {{1, 10, 20}, {2, 11, 21}, {3, 12, 22}};
+    const int code = static_cast<int>(QuestEventCode::DigBlock);
+    quests->OnEvent(code, dug[0]);
+    quests->Clear();
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round == 0 ? "made" : "cleared");
+        testsupport::allocprobe::Arm();
+        for (size_t i = 0; i < QuestsManager::kRecentEvents; ++i)
+            quests->OnEvent(code, dug[i % 3]);
+        EXPECT_EQ(testsupport::allocprobe::Disarm(), 0);
+        const auto& raised = quests->GetRaisedEvents();
+        ASSERT_EQ(raised.size(), QuestsManager::kRecentEvents);
+        for (size_t i = 0; i < raised.size(); ++i)
+            EXPECT_EQ(raised[i].parameters, dug[i % 3]) << i;
+        quests->Clear();
+        EXPECT_TRUE(quests->GetRaisedEvents().empty());
+    }
+}
 } // namespace
