@@ -561,10 +561,13 @@ void AppendUtf8(std::string& out, char32_t c)
 }
 } // namespace
 
-std::u32string Utf8ToU32(std::string_view text, bool* ok)
+namespace
 {
-    std::u32string out;
-    out.reserve(text.size());
+// Strict UTF-8: hands emit each code point in order; false at the first malformed sequence (some
+// code points may have been handed by then).
+template <class Emit>
+bool DecodeUtf8(std::string_view text, Emit&& emit)
+{
     size_t i = 0;
     while (i < text.size())
     {
@@ -597,32 +600,46 @@ std::u32string Utf8ToU32(std::string_view text, bool* ok)
             minimum = 0x10000;
         }
         else
-        {
-            Fail(ok, out);
-            return out;
-        }
+            return false;
         if (i + extra >= text.size())
-        {
-            Fail(ok, out);
-            return out;
-        }
+            return false;
         for (size_t k = 1; k <= extra; ++k)
         {
             unsigned char cb = static_cast<unsigned char>(text[i + k]);
             if ((cb & 0xC0) != 0x80)
-            {
-                Fail(ok, out);
-                return out;
-            }
+                return false;
             c = (c << 6) | (cb & 0x3F);
         }
         if (c < minimum || c > 0x10FFFF || IsSurrogate(c))
-        {
-            Fail(ok, out);
-            return out;
-        }
-        out.push_back(c);
+            return false;
+        emit(c);
         i += extra + 1;
+    }
+    return true;
+}
+
+// Code points above U+FFFF become surrogate pairs.
+void AppendWide(std::u16string& out, char32_t c)
+{
+    if (c >= 0x10000)
+    {
+        c -= 0x10000;
+        out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+        out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+    }
+    else
+        out.push_back(static_cast<char16_t>(c));
+}
+} // namespace
+
+std::u32string Utf8ToU32(std::string_view text, bool* ok)
+{
+    std::u32string out;
+    out.reserve(text.size());
+    if (!DecodeUtf8(text, [&out](char32_t c) { out.push_back(c); }))
+    {
+        Fail(ok, out);
+        return out;
     }
     return Done(ok, std::move(out));
 }
@@ -672,27 +689,21 @@ std::string WideToUtf8String(std::u16string_view text, bool* ok)
 
 std::u16string Utf8ToWideString(std::string_view text, bool* ok)
 {
-    bool decoded = false;
-    std::u32string cps = Utf8ToU32(text, &decoded);
     std::u16string out;
-    if (!decoded)
-    {
-        Fail(ok, out);
-        return out;
-    }
-    out.reserve(cps.size());
-    for (char32_t c : cps)
-    {
-        if (c >= 0x10000)
-        {
-            c -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-        }
-        else
-            out.push_back(static_cast<char16_t>(c));
-    }
-    return Done(ok, std::move(out));
+    Utf8ToWideInto(text, out, ok);
+    return out;
+}
+
+bool Utf8ToWideInto(std::string_view text, std::u16string& out, bool* ok)
+{
+    out.clear();
+    // No more UTF-16 units than bytes.
+    out.reserve(text.size());
+    if (!DecodeUtf8(text, [&out](char32_t c) { AppendWide(out, c); }))
+        return Fail(ok, out);
+    if (ok)
+        *ok = true;
+    return true;
 }
 
 std::u32string WideToU32(std::u16string_view text, bool* ok)

@@ -76,6 +76,9 @@ std::string U32ToUtf8(std::u32string_view text, bool* ok = nullptr);
 std::string WideToUtf8String(std::u16string_view text, bool* ok = nullptr);
 // Code points above U+FFFF become surrogate pairs, so the text converts back unchanged.
 std::u16string Utf8ToWideString(std::string_view text, bool* ok = nullptr);
+// The same conversion into out, keeping its storage, so that texts converted again and again into
+// one string allocate nothing once it has grown; false (out empty) for malformed input.
+bool Utf8ToWideInto(std::string_view text, std::u16string& out, bool* ok = nullptr);
 std::u32string WideToU32(std::u16string_view text, bool* ok = nullptr);
 std::u16string U32ToWide(std::u32string_view text, bool* ok = nullptr);
 std::u16string CStrToWide(const char* text, bool* ok = nullptr);
