@@ -6,8 +6,12 @@
 //   build/release/bench/bench_GameStartBench
 // Reports the time from the engine's creation to the end of the first frame drawn after the last
 // loading step, and the same from the process's launch (counter from_launch_ms, to 10 ms), and
-// the processor time all the process's threads took from the launch to that frame (cpu_ms).
+// the processor time all the process's threads took from the launch to that frame (cpu_ms),
+// split into the time while the logo screen is shown (cpu_logo_ms: from the start of the first
+// frame of the loading sequence's logo step to the start of the first frame after it) and the
+// rest (cpu_without_logo_ms).
 #include "Source/Game/app/Game.h"
+#include "Source/Game/app/GameStart.h"
 #include "Source/Game/app/QuarrymootApp.h"
 #include "Tarnex/src/IEngine.h"
 #include "Tarnex/src/LinuxEngine.h"
@@ -48,10 +52,33 @@ double SecondsSinceLaunch()
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9 - started;
 }
 
+// The processor time all the process's threads have taken so far, in seconds.
+double ProcessCpuSeconds()
+{
+    timespec cpu{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    return static_cast<double>(cpu.tv_sec) + static_cast<double>(cpu.tv_nsec) * 1e-9;
+}
+
 // The application that ends the run at the first frame drawn after the loading sequence ended.
 class TimedApp : public QuarrymootApp
 {
 public:
+    using QuarrymootApp::Update;
+    // Takes the processor time at the start of the logo step's first frame and at the start of
+    // the first frame after the logo step.
+    void Update(float dt) override
+    {
+        if (const Game* game = GetGame(); game && game->IsLoading())
+        {
+            const bool logo = game->GetLoadingStep() == GameStart::kFirstLoadingStep;
+            if (logo && logoStartCpu < 0.0)
+                logoStartCpu = ProcessCpuSeconds();
+            else if (!logo && logoStartCpu >= 0.0 && logoEndCpu < 0.0)
+                logoEndCpu = ProcessCpuSeconds();
+        }
+        QuarrymootApp::Update(dt);
+    }
     void Draw() override
     {
         QuarrymootApp::Draw();
@@ -67,9 +94,7 @@ public:
         done = true;
         end = Clock::now();
         fromLaunch = SecondsSinceLaunch();
-        timespec cpu{};
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
-        cpuSeconds = static_cast<double>(cpu.tv_sec) + static_cast<double>(cpu.tv_nsec) * 1e-9;
+        cpuSeconds = ProcessCpuSeconds();
         if (IEngine* engine = engGetEngine())
             engine->RequestShutdown();
     }
@@ -77,6 +102,8 @@ public:
     Clock::time_point end;
     double fromLaunch = 0.0;
     double cpuSeconds = 0.0;
+    double logoStartCpu = -1.0;
+    double logoEndCpu = -1.0;
 
 private:
     bool m_sawLoaded = false;
@@ -103,6 +130,9 @@ void BM_GameStartToFirstPlayFrame(benchmark::State& state)
         state.SetIterationTime(std::chrono::duration<double>(app.end - start).count());
         state.counters["from_launch_ms"] = app.fromLaunch * 1000.0;
         state.counters["cpu_ms"] = app.cpuSeconds * 1000.0;
+        const double logoSeconds = app.logoEndCpu >= app.logoStartCpu ? app.logoEndCpu - app.logoStartCpu : 0.0;
+        state.counters["cpu_logo_ms"] = logoSeconds * 1000.0;
+        state.counters["cpu_without_logo_ms"] = (app.cpuSeconds - logoSeconds) * 1000.0;
         std::filesystem::remove_all(home);
     }
 }

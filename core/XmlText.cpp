@@ -408,7 +408,19 @@ bool XmlText::Parse(TiXmlDocument& document, std::string_view bytes, std::string
     // ends inside one; the zero bytes after the text stop it there.
     const size_t length = text.size();
     text.append(kTerminatorBytes, '\0');
+    // The rows and columns of the nodes are counted only where an error needs them: a tab size of
+    // 0 has TinyXML skip that count, which takes a good share of its parse, and a text that fails
+    // is parsed again with the document's tab size, so that the error names its row and column.
+    const int tabSize = document.TabSize();
+    document.SetTabSize(0);
     const char* stop = document.Parse(text.c_str(), nullptr, encoding);
+    document.SetTabSize(tabSize);
+    if (document.Error())
+    {
+        document.Clear();
+        document.ClearError();
+        stop = document.Parse(text.c_str(), nullptr, encoding);
+    }
     const size_t stopOffset = stop ? static_cast<size_t>(stop - text.c_str()) : length;
     text.resize(length);
     if (parsedText)

@@ -728,52 +728,29 @@ std::string WideToUtf8String(std::u16string_view text, bool* ok)
 {
     std::string out;
     out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i)
+    if (!AppendWideAsUtf8(text, out))
     {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF)
-        {
-            if (i + 1 >= text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF)
-            {
-                Fail(ok, out);
-                return out;
-            }
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        }
-        else if (c >= 0xDC00 && c <= 0xDFFF)
-        {
-            Fail(ok, out);
-            return out;
-        }
-        AppendUtf8(out, c);
+        Fail(ok, out);
+        return out;
     }
     return Done(ok, std::move(out));
 }
 
 std::u16string Utf8ToWideString(std::string_view text, bool* ok)
 {
-    bool decoded = false;
-    std::u32string cps = Utf8ToU32(text, &decoded);
     std::u16string out;
-    if (!decoded)
-    {
-        Fail(ok, out);
-        return out;
-    }
-    out.reserve(cps.size());
-    for (char32_t c : cps)
-    {
-        if (c >= 0x10000)
-        {
-            c -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-        }
-        else
-            out.push_back(static_cast<char16_t>(c));
-    }
-    return Done(ok, std::move(out));
+    Utf8ToWideInto(text, out, ok);
+    return out;
+}
+
+bool Utf8ToWideInto(std::string_view text, std::u16string& out, bool* ok)
+{
+    out.clear();
+    if (!AppendUtf8AsWide(text, out))
+        return Fail(ok, out);
+    if (ok)
+        *ok = true;
+    return true;
 }
 
 std::u32string WideToU32(std::u16string_view text, bool* ok)

@@ -205,6 +205,26 @@ TEST(XmlText, InternalDtdSubsetIsSkippedAndKept)
     EXPECT_EQ(document.ErrorRow(), 6) << error;
 }
 
+TEST(XmlText, AnErrorNamesItsRowAndColumnByTheDocumentsTabSize)
+{
+    // The closing tag that does not match stands after a tab on the third row.
+    const std::string broken = "<a>\n<b>\n\t</a>";
+    for (const int tabSize : {4, 8})
+    {
+        SCOPED_TRACE(tabSize);
+        TiXmlDocument document;
+        document.SetTabSize(tabSize);
+        std::string error;
+        ASSERT_FALSE(XmlText::Parse(document, broken, error));
+        EXPECT_EQ(document.ErrorRow(), 3) << error;
+        EXPECT_EQ(document.ErrorCol(), tabSize + 1) << error;
+        EXPECT_EQ(document.TabSize(), tabSize);
+        // A text that parses keeps the tab size too.
+        ASSERT_TRUE(XmlText::Parse(document, "<a>\n\t<b/>\n</a>", error)) << error;
+        EXPECT_EQ(document.TabSize(), tabSize);
+    }
+}
+
 TEST(XmlText, DocumentsWithoutARootElementFail)
 {
     const struct

@@ -170,6 +170,35 @@ TEST(Portable, Utf8Strictness)
     }
 }
 
+// The conversion into a kept string replaces whatever the string held; malformed input leaves it
+// empty.
+TEST(Portable, Utf8IntoAKeptStringReplacesWhatItHeld)
+{
+    struct Case
+    {
+        std::string bytes;
+        std::u16string wide;
+        bool valid;
+    } cases[] = {
+        {"plain", u"plain", true},
+        {"D\xC3\xBCnen \xF0\x9F\x98\x80", u"D\u00FCnen \U0001F600", true},
+        {"", u"", true},
+        {"a\xC3", u"", false},
+        {"\xED\xA0\x80", u"", false},
+        {"ok before \xFF", u"", false},
+    };
+    std::u16string kept = u"an earlier text, longer than every case here";
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.bytes);
+        bool ok = !c.valid;
+        EXPECT_EQ(Utf8ToWideInto(c.bytes, kept, &ok), c.valid);
+        EXPECT_EQ(ok, c.valid);
+        EXPECT_EQ(kept, c.wide);
+        EXPECT_EQ(Utf8ToWideString(c.bytes), c.wide);
+    }
+}
+
 TEST(Portable, WideRoundTrips)
 {
     const std::string text = "D\xC3\xBCnen \xF0\x9F\x98\x80";

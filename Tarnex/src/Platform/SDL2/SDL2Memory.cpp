@@ -1,11 +1,9 @@
 // SDL's allocations through the engine: small blocks from malloc, blocks of megabytes aligned to
-// a large page and advised to use large pages, so that filling a texture's pixels takes a few
-// page faults instead of one for every 4 KiB.
+// a large page, as the engine's own pixel blocks are (see AllocatePixels): the system backs them
+// with large pages where its own policy does so unasked, and they are not advised to.
 #include "Tarnex/src/Platform/SDL2/SDL2Memory.h"
 
 #include <SDL.h>
-#include <sys/mman.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -37,8 +35,6 @@ void* Allocate(size_t size, bool zeroed)
     {
         if (posix_memalign(&base, kLargePage, total) != 0)
             return nullptr;
-        // Only advice: where the system has no large pages the block works as any other.
-        madvise(base, total & ~(kLargePage - 1), MADV_HUGEPAGE);
         if (zeroed)
             std::memset(base, 0, total);
     }

@@ -1,6 +1,6 @@
 // SDL's own memory: the blocks SDL allocates for itself (the pixels of a texture in the software
-// renderer, a surface) come through the engine's functions, so that a block of megabytes is asked
-// of the system in large pages, as the engine's own pixel blocks are.
+// renderer, a surface) come through the engine's functions, so that a block of megabytes is
+// aligned to a large page, as the engine's own pixel blocks are.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +19,6 @@ void* SDLBlockMalloc(size_t size);
 void* SDLBlockCalloc(size_t count, size_t size);
 void* SDLBlockRealloc(void* block, size_t size);
 void SDLBlockFree(void* block);
-// Whether a block of that many bytes is asked for in large pages.
+// Whether a block of that many bytes is aligned to a large page.
 bool SDLBlockIsLarge(size_t size);
 } // namespace Tarnex

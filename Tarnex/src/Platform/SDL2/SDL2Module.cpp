@@ -19,8 +19,8 @@ namespace Tarnex
 {
 SDL2Module::SDL2Module(std::shared_ptr<ILogger> logger) : m_logger(std::move(logger))
 {
-    // Before SDL allocates anything: its texture pixels then come in large pages. A process that
-    // started SDL before keeps SDL's own functions.
+    // Before SDL allocates anything: its texture pixels then come in blocks aligned to a large
+    // page. A process that started SDL before keeps SDL's own functions.
     UseEngineMemoryForSDL();
     SDL_SetMainReady();
     if (SDL_Init(SDL_INIT_TIMER) != 0)

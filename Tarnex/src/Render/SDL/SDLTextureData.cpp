@@ -1,8 +1,6 @@
 // Texture data: rectangle copies, clones and pixel-format conversion.
 #include "Tarnex/src/Render/SDL/SDLTextureData.h"
 
-#include <sys/mman.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -62,8 +60,6 @@ PixelBlock AllocatePixels(size_t size)
     {
         if (posix_memalign(&block, kLargePage, size) != 0)
             return nullptr;
-        // Only advice: where the system has no large pages the block works as any other.
-        madvise(block, size & ~(kLargePage - 1), MADV_HUGEPAGE);
     }
     else
         block = std::malloc(size > 0 ? size : 1);

@@ -13,9 +13,11 @@ struct PixelBlockFree
 {
     void operator()(uint8_t* pixels) const noexcept;
 };
-// A block of pixels, left uninitialised when made. A block of megabytes (an atlas page) is asked
-// of the system in large pages where it offers them, so that filling it takes a few page faults
-// instead of one for every 4 KiB.
+// A block of pixels, left uninitialised when made. A block of megabytes (an atlas page) is aligned
+// to a large page, so that a system whose policy gives large pages unasked can back it with them.
+// It is not advised to take large pages: where memory freed in large pages goes back to the host
+// of a virtual machine, every large page faulted in is fetched and zeroed anew, and filling an
+// 8 MiB block then took about 110 ms of processor time against 6 ms in small pages.
 using PixelBlock = std::unique_ptr<uint8_t[], PixelBlockFree>;
 // Null when memory runs out.
 PixelBlock AllocatePixels(size_t size);
