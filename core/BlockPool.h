@@ -62,6 +62,21 @@ public:
         return shelf ? shelf->blocks.size() : 0;
     }
 
+    // Sets up the calling thread's shelf and fills it with new blocks until it keeps count of
+    // them (at most Kept): the first objects of the type made there take no new storage.
+    static void KeepBlocks(size_t count)
+    {
+        Shelf* shelf = ShelfIfAlive();
+        if (!shelf)
+            return;
+        while (shelf->blocks.size() < count && shelf->blocks.size() < Kept)
+        {
+            void* block = ::operator new(sizeof(T));
+            QM_POOL_POISON(block, sizeof(T));
+            shelf->blocks.push_back(block);
+        }
+    }
+
 private:
     struct Shelf
     {

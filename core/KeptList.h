@@ -72,6 +72,24 @@ public:
     List& Get() { return m_list; }
     const List& Get() const { return m_list; }
 
+    // Puts emptied lists with room for room entries on the calling thread's shelf until it holds
+    // lists of them (at most its 16), so that the first borrowers of a world's play take no new
+    // storage. A list already on the shelf that has less room is given the room.
+    static void KeepReady(size_t lists, size_t room)
+    {
+        std::vector<List>* kept = Shelf::Lists();
+        if (!kept)
+            return;
+        for (List& list : *kept)
+            list.reserve(room);
+        while (kept->size() < lists && kept->size() < Shelf::kMostKept)
+        {
+            List list;
+            list.reserve(room);
+            kept->push_back(std::move(list));
+        }
+    }
+
     // The lists on the calling thread's shelf (for tests).
     static size_t KeptCount()
     {

@@ -62,3 +62,9 @@ String WideToUtf8(std::u16string_view text)
     std::string narrow = WideToUtf8String(text, &ok);
     return ok ? String(std::move(narrow)) : String();
 }
+
+void WideToUtf8Into(std::u16string_view text, String& out)
+{
+    out.clear();
+    AppendWideAsUtf8(text, out);
+}

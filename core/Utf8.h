@@ -19,3 +19,5 @@ size_t FirstInvalidUtf8(std::string_view text);
 WString Utf8ToWide(std::string_view text);
 // Text that cannot be converted (a lone surrogate) gives the empty text.
 String WideToUtf8(std::u16string_view text);
+// WideToUtf8's text into out, whose storage is reused: for a text converted every time it is shown.
+void WideToUtf8Into(std::u16string_view text, String& out);

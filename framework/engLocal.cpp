@@ -13,6 +13,8 @@
 #include "framework/engTextConv.h"
 #include "framework/engXml.h"
 
+#include <algorithm>
+
 namespace
 {
 constexpr char kMainFile[] = "data/local.xml";
@@ -39,6 +41,19 @@ engLocal::engLocal()
     const char16_t* language = engine ? engine->GetState(ENG_LANGUAGE) : nullptr;
     String code(engTextConv::Instance()->ToUtf8(language ? language : u""));
     m_language = code.ToLower();
+    // Missing keys are met in play (a speech without a text): their list and the warning's text
+    // have room from the start.
+    m_warned.reserve(kWarnedRoom);
+    m_warning.reserve(kWarningRoom);
+}
+
+bool engLocal::MarkWarned(uint32_t hash)
+{
+    const auto at = std::lower_bound(m_warned.begin(), m_warned.end(), hash);
+    if (at != m_warned.end() && *at == hash)
+        return false;
+    m_warned.insert(at, hash);
+    return true;
 }
 
 void engLocal::LoadAll()
@@ -76,7 +91,9 @@ void engLocal::SetText(const std::string& key, std::u16string text)
     const uint32_t hash = HashName(key);
     m_texts[hash] = std::move(text);
     // A key that was missing before may be asked again and found now.
-    m_warned.erase(hash);
+    const auto at = std::lower_bound(m_warned.begin(), m_warned.end(), hash);
+    if (at != m_warned.end() && *at == hash)
+        m_warned.erase(at);
 }
 
 const std::u16string& engLocal::Localize(const std::string& key, bool* found)
@@ -98,10 +115,15 @@ const std::u16string& engLocal::Localize(const std::string& key, bool* found)
     else
     {
         // Texts are looked up every frame: one warning per missing key is enough.
-        if (m_warned.insert(hash).second)
-            engLog::Instance()->Write(
-                engLogMessage(engLogWarning, "engLocal::Localize() Can't find string '" + key + "'"));
-        m_result = engTextConv::Instance()->ToWide(key);
+        if (MarkWarned(hash))
+        {
+            m_warning.assign("engLocal::Localize() Can't find string '");
+            m_warning.append(key);
+            m_warning.push_back('\'');
+            engLog::Instance()->WriteUtf8(engLogWarning, m_warning);
+        }
+        m_result.clear();
+        engTextConv::Instance()->AppendWide(key, m_result);
     }
     if (found)
         *found = known;

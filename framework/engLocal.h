@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
-#include <unordered_set>
+#include <vector>
 
 class engLocal : public engBaseObject
 {
@@ -56,8 +56,15 @@ private:
     uint32_t m_lastHash = 0;
     std::string m_lastKey;
     std::u16string m_result;
-    // Missing keys already reported.
-    std::unordered_set<uint32_t> m_warned;
+    // Reports the key's hash as warned; false when it already was.
+    bool MarkWarned(uint32_t hash);
+
+    static constexpr size_t kWarnedRoom = 64;
+    static constexpr size_t kWarningRoom = 128;
+    // Hashes of the missing keys already reported, in ascending order.
+    std::vector<uint32_t> m_warned;
+    // The warning's text, kept with its storage.
+    std::string m_warning;
 };
 
 // A copy of the localised text of a key.

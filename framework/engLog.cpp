@@ -27,7 +27,7 @@ void CoreLog(int level, std::string_view text)
     const int32_t logLevel = engLogLevelFromEngine(level);
     if (!engGameApp::Instance() || (logLevel & log->GetLevelMask()) == 0)
         return;
-    log->Write(engLogMessage(logLevel, text));
+    log->WriteUtf8(logLevel, text);
 }
 
 const char16_t* LevelLetter(int32_t level)
@@ -46,6 +46,15 @@ std::u16string EngineText(IEngine* engine, EngineTextState id)
 {
     const char16_t* text = engine ? engine->GetState(id) : nullptr;
     return text ? std::u16string(text) : std::u16string();
+}
+
+// A clock field as "%02d" writes it (two digits at least), onto the text.
+void AppendClockField(std::u16string& text, unsigned value)
+{
+    if (value >= 100)
+        text += static_cast<char16_t>(u'0' + value / 100);
+    text += static_cast<char16_t>(u'0' + value / 10 % 10);
+    text += static_cast<char16_t>(u'0' + value % 10);
 }
 
 // Text and a line feed to the standard error stream, whole, as UTF-8.
@@ -122,18 +131,32 @@ engLog::engLog(std::u16string_view appName)
     m_filePath = m_fileName;
 }
 
-void engLog::WriteText(std::string_view text) { Write(engLogMessage(engLogInfo, text)); }
+void engLog::WriteText(std::string_view text) { WriteUtf8(engLogInfo, text); }
 
-void engLog::WriteMessage(const engLogMessage& message, bool force)
+void engLog::WriteUtf8(int32_t level, std::string_view text)
+{
+    if (m_textInUse)
+    {
+        Write(engLogMessage(level, text));
+        return;
+    }
+    m_textInUse = true;
+    m_text.clear();
+    engLogMessage::AppendText(text, m_text);
+    WriteLine(m_text, level, false);
+    m_textInUse = false;
+}
+
+void engLog::WriteLine(const std::u16string& text, int32_t level, bool force)
 {
     if (!engGameApp::Instance())
         return;
-    if (!force && (message.level & m_levelMask) == 0)
+    if (!force && (level & m_levelMask) == 0)
         return;
     for (Listener* listener : m_listeners)
-        listener->OnLogMessage(message.text, message.level);
-    if (m_echo && message.level >= engLogWarning)
-        WriteStandardError(TerminalPrefix() + message.text);
+        listener->OnLogMessage(text, level);
+    if (m_echo && level >= engLogWarning)
+        WriteStandardError(TerminalPrefix() + text);
 
     if (!m_buffer.empty())
         m_buffer += u'\n';
@@ -142,14 +165,16 @@ void engLog::WriteMessage(const engLogMessage& message, bool force)
         EngineTime now;
         if (IEngine* engine = engGetEngine())
             engine->GetTime(&now);
-        std::u16string prefix = u"%1:%2:%3: ";
-        engString::Arg(prefix, u"%02d", now.hours);
-        engString::Arg(prefix, u"%02d", now.minutes);
-        engString::Arg(prefix, u"%02d", now.seconds);
-        m_buffer += prefix;
+        // "%1:%2:%3: " with each field as "%02d", written in place.
+        AppendClockField(m_buffer, now.hours);
+        m_buffer += u':';
+        AppendClockField(m_buffer, now.minutes);
+        m_buffer += u':';
+        AppendClockField(m_buffer, now.seconds);
+        m_buffer += u": ";
     }
-    m_buffer += LevelLetter(message.level);
-    m_buffer += message.text;
+    m_buffer += LevelLetter(level);
+    m_buffer += text;
 }
 
 int engLog::AddListener(Listener* listener)

@@ -46,10 +46,13 @@ public:
     explicit engLog(std::u16string_view appName);
 
     void Write(const engLogMessage& message) { WriteMessage(message, false); }
+    // Write of a message of the UTF-8 text, converted as engLogMessage converts it but into text
+    // the log keeps, so that a line logged in play takes no storage of its own.
+    void WriteUtf8(int32_t level, std::string_view text);
     // An info message.
     void WriteText(std::string_view text);
     // A forced message passes whatever the level mask says.
-    void WriteMessage(const engLogMessage& message, bool force);
+    void WriteMessage(const engLogMessage& message, bool force) { WriteLine(message.text, message.level, force); }
 
     // Adds the listener once; returns its position. Listeners are not owned.
     int AddListener(Listener* listener);
@@ -82,6 +85,7 @@ public:
     bool WritesToStandardError() const { return m_toStandardError; }
 
 private:
+    void WriteLine(const std::u16string& text, int32_t level, bool force);
     bool WriteBuffer(class engTextFile& file, size_t length);
     std::u16string Header();
     // "<application>: " before the log's own messages on the terminal.
@@ -98,6 +102,10 @@ private:
     std::vector<Listener*> m_listeners;
     float m_flushTimer = 0.0f;
     std::u16string m_buffer;
+    // WriteUtf8's converted text, and whether a line of it is being written (a listener that logs
+    // meanwhile gets text of its own).
+    std::u16string m_text;
+    bool m_textInUse = false;
     bool m_echo = false;
     bool m_toStandardError = false;
 };

@@ -9,12 +9,14 @@ namespace
 constexpr size_t kPieceBytes = 8000;
 } // namespace
 
-engLogMessage::engLogMessage(int32_t level, std::string_view source) : level(level)
+engLogMessage::engLogMessage(int32_t level, std::string_view source) : level(level) { AppendText(source, text); }
+
+void engLogMessage::AppendText(std::string_view source, std::u16string& out)
 {
     engTextConv* conv = engTextConv::Instance();
     if (source.size() <= kPieceBytes)
     {
-        text = conv->ToWide(source);
+        conv->AppendWide(source, out);
         return;
     }
     while (!source.empty())
@@ -25,7 +27,7 @@ engLogMessage::engLogMessage(int32_t level, std::string_view source) : level(lev
             --n;
         if (n == 0)
             n = source.size() <= kPieceBytes ? source.size() : kPieceBytes;
-        text += conv->ToWide(source.substr(0, n));
+        conv->AppendWide(source.substr(0, n), out);
         source.remove_prefix(n);
     }
 }

@@ -11,6 +11,9 @@ struct engLogMessage
     engLogMessage(int32_t level, std::string_view text);
     engLogMessage(int32_t level, std::u16string text) : level(level), text(std::move(text)) {}
 
+    // The wide text a message of the narrow text holds, appended to out.
+    static void AppendText(std::string_view source, std::u16string& out);
+
     int32_t level;
     std::u16string text;
 };

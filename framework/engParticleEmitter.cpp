@@ -85,6 +85,8 @@ engParticleEmitter::engParticleEmitter(engParticleManager* manager)
           ParticleChannel({0, 50}, ParticleRange{0, 1000}),  // Y
       }}
 {
+    m_instances.reserve(kKeptSystemLists);
+    m_keptSystemLists.reserve(kKeptSystemLists);
 }
 
 engParticleEmitter::~engParticleEmitter()
@@ -144,6 +146,10 @@ bool engParticleEmitter::LoadXml(engXmlNode root)
         m_systems.push_back(std::make_unique<engParticleSystem>(this, std::string()));
         m_systems.back()->LoadXml(element);
     }
+    // The lists of the first instances, made with the definition: the first markers and effects
+    // of play take them instead of new storage.
+    while (!m_systems.empty() && m_keptSystemLists.size() < kListsMadeAtLoad)
+        m_keptSystemLists.emplace_back().reserve(m_systems.size());
     return true;
 }
 
@@ -194,6 +200,25 @@ void engParticleEmitter::AddInstance(engParticleEmitterRef* instance)
 {
     if (instance && std::find(m_instances.begin(), m_instances.end(), instance) == m_instances.end())
         m_instances.push_back(instance);
+}
+
+std::vector<engParticleSystemState> engParticleEmitter::TakeSystemList()
+{
+    std::vector<engParticleSystemState> list;
+    if (!m_keptSystemLists.empty())
+    {
+        list.swap(m_keptSystemLists.back());
+        m_keptSystemLists.pop_back();
+    }
+    return list;
+}
+
+void engParticleEmitter::KeepSystemList(std::vector<engParticleSystemState>& list)
+{
+    list.clear();
+    if (m_keptSystemLists.size() >= kKeptSystemLists || list.capacity() == 0)
+        return;
+    m_keptSystemLists.emplace_back().swap(list);
 }
 
 void engParticleEmitter::RemoveInstance(engParticleEmitterRef* instance)

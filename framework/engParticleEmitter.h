@@ -3,6 +3,7 @@
 // catalogue and then only read; running instances are engParticleEmitterRef objects.
 #pragma once
 
+#include "framework/engParticle.h"
 #include "framework/engParticleSystem.h"
 #include "framework/engXmlNode.h"
 
@@ -105,6 +106,14 @@ public:
     // In no particular order: a vector, so that instances made and dropped every frame do not
     // allocate once it has grown.
     const std::vector<engParticleEmitterRef*>& GetInstances() const { return m_instances; }
+    // The system list of a new instance: a released instance's storage when one is kept, else an
+    // empty list. A marker or an effect made and dropped again and again then takes no storage.
+    std::vector<engParticleSystemState> TakeSystemList();
+    // Empties a released instance's list and keeps its storage (up to kKeptSystemLists of them).
+    void KeepSystemList(std::vector<engParticleSystemState>& list);
+    static constexpr size_t kKeptSystemLists = 8;
+    // The kept lists a loaded definition starts with.
+    static constexpr size_t kListsMadeAtLoad = 2;
 
 private:
     engParticleManager* m_manager;
@@ -118,6 +127,7 @@ private:
     std::array<engParticleSystem::Channel1, kChannelCount> m_channels;
     std::vector<std::unique_ptr<engParticleSystem>> m_systems;
     std::vector<engParticleEmitterRef*> m_instances;
+    std::vector<std::vector<engParticleSystemState>> m_keptSystemLists;
     // One a system, made by the first GetTexture; null where not read yet.
     std::vector<std::unique_ptr<engParticleTexture>> m_textures;
 };

@@ -56,6 +56,7 @@ engParticleEmitterRef::engParticleEmitterRef(engParticleEmitter* definition)
         m_tint[1] = definition->GetTintG();
         m_tint[2] = definition->GetTintB();
         m_emissionBudget = m_pool->GetPoolLimit();
+        m_systems = definition->TakeSystemList();
     }
     RebuildSystems();
     if (definition)
@@ -72,6 +73,9 @@ void engParticleEmitterRef::Release()
     ClearParticles();
     m_state = kStopped;
     Unload();
+    // The definition keeps the list's storage for its next instance.
+    if (m_definition)
+        m_definition->KeepSystemList(m_systems);
     m_systems.clear();
     if (m_definition)
         m_definition->RemoveInstance(this);

@@ -60,3 +60,24 @@ std::u16string engTextConv::ToWide(std::string_view text)
                                          return engine->Utf8ToWide(source, target, capacity);
                                      });
 }
+
+void engTextConv::AppendWide(std::string_view text, std::u16string& out)
+{
+    text = WithoutByteOrderMark(text);
+    IEngine* engine = engGetEngine();
+    const size_t needed = text.size() + 1;
+    if (!engine || needed > static_cast<size_t>(std::numeric_limits<int>::max() / 4))
+        return;
+    m_terminated.assign(text);
+    if (needed <= static_cast<size_t>(kWideCapacity))
+    {
+        const int n = engine->Utf8ToWide(m_terminated.c_str(), m_buffer.wide, kWideCapacity);
+        if (n > 0)
+            out.append(m_buffer.wide, static_cast<size_t>(n - 1));
+        return;
+    }
+    const size_t start = out.size();
+    out.resize(start + needed);
+    const int n = engine->Utf8ToWide(m_terminated.c_str(), out.data() + start, static_cast<int>(needed));
+    out.resize(n > 0 ? start + static_cast<size_t>(n - 1) : start);
+}

@@ -17,6 +17,9 @@ public:
     std::string ToUtf8(std::u16string_view text);
     // Skips a leading byte-order mark; empty when the engine converts nothing (invalid UTF-8).
     std::u16string ToWide(std::string_view text);
+    // ToWide's text appended to out, whose storage is reused: for text converted every time it is
+    // shown or logged. Appends nothing where ToWide gives the empty text.
+    void AppendWide(std::string_view text, std::u16string& out);
 
 private:
     // The shared buffer serves both directions. A text too long for it is converted whole through
@@ -29,4 +32,6 @@ private:
         char narrow[kBufferBytes];
         char16_t wide[kBufferBytes / 2];
     } m_buffer = {};
+    // The zero-terminated copy of the text AppendWide converts, kept with its storage.
+    std::string m_terminated;
 };

@@ -559,6 +559,88 @@ void AppendUtf8(std::string& out, char32_t c)
         out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
     }
 }
+
+// The code point that begins at text[i], i moved past it; false for a malformed sequence.
+bool DecodeUtf8At(std::string_view text, size_t& i, char32_t& c)
+{
+    unsigned char b = static_cast<unsigned char>(text[i]);
+    size_t extra;
+    char32_t minimum;
+    if (b < 0x80)
+    {
+        c = b;
+        extra = 0;
+        minimum = 0;
+    }
+    else if ((b & 0xE0) == 0xC0)
+    {
+        c = b & 0x1F;
+        extra = 1;
+        minimum = 0x80;
+    }
+    else if ((b & 0xF0) == 0xE0)
+    {
+        c = b & 0x0F;
+        extra = 2;
+        minimum = 0x800;
+    }
+    else if ((b & 0xF8) == 0xF0)
+    {
+        c = b & 0x07;
+        extra = 3;
+        minimum = 0x10000;
+    }
+    else
+        return false;
+    if (i + extra >= text.size())
+        return false;
+    for (size_t k = 1; k <= extra; ++k)
+    {
+        unsigned char cb = static_cast<unsigned char>(text[i + k]);
+        if ((cb & 0xC0) != 0x80)
+            return false;
+        c = (c << 6) | (cb & 0x3F);
+    }
+    if (c < minimum || c > 0x10FFFF || IsSurrogate(c))
+        return false;
+    i += extra + 1;
+    return true;
+}
+
+// The 16-bit units of the valid UTF-8 text (a code point above U+FFFF takes two); false for
+// malformed text.
+bool WideLengthOfUtf8(std::string_view text, size_t& units)
+{
+    units = 0;
+    size_t i = 0;
+    char32_t c = 0;
+    while (i < text.size())
+    {
+        if (!DecodeUtf8At(text, i, c))
+            return false;
+        units += c >= 0x10000 ? 2 : 1;
+    }
+    return true;
+}
+
+// Writes the units of valid UTF-8 text (checked by WideLengthOfUtf8) to target.
+void WriteWideOfUtf8(std::string_view text, char16_t* target)
+{
+    size_t i = 0;
+    char32_t c = 0;
+    while (i < text.size())
+    {
+        DecodeUtf8At(text, i, c);
+        if (c >= 0x10000)
+        {
+            c -= 0x10000;
+            *target++ = static_cast<char16_t>(0xD800 + (c >> 10));
+            *target++ = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+        }
+        else
+            *target++ = static_cast<char16_t>(c);
+    }
+}
 } // namespace
 
 std::u32string Utf8ToU32(std::string_view text, bool* ok)
@@ -568,63 +650,62 @@ std::u32string Utf8ToU32(std::string_view text, bool* ok)
     size_t i = 0;
     while (i < text.size())
     {
-        unsigned char b = static_cast<unsigned char>(text[i]);
-        char32_t c;
-        size_t extra;
-        char32_t minimum;
-        if (b < 0x80)
-        {
-            c = b;
-            extra = 0;
-            minimum = 0;
-        }
-        else if ((b & 0xE0) == 0xC0)
-        {
-            c = b & 0x1F;
-            extra = 1;
-            minimum = 0x80;
-        }
-        else if ((b & 0xF0) == 0xE0)
-        {
-            c = b & 0x0F;
-            extra = 2;
-            minimum = 0x800;
-        }
-        else if ((b & 0xF8) == 0xF0)
-        {
-            c = b & 0x07;
-            extra = 3;
-            minimum = 0x10000;
-        }
-        else
-        {
-            Fail(ok, out);
-            return out;
-        }
-        if (i + extra >= text.size())
-        {
-            Fail(ok, out);
-            return out;
-        }
-        for (size_t k = 1; k <= extra; ++k)
-        {
-            unsigned char cb = static_cast<unsigned char>(text[i + k]);
-            if ((cb & 0xC0) != 0x80)
-            {
-                Fail(ok, out);
-                return out;
-            }
-            c = (c << 6) | (cb & 0x3F);
-        }
-        if (c < minimum || c > 0x10FFFF || IsSurrogate(c))
+        char32_t c = 0;
+        if (!DecodeUtf8At(text, i, c))
         {
             Fail(ok, out);
             return out;
         }
         out.push_back(c);
-        i += extra + 1;
     }
     return Done(ok, std::move(out));
+}
+
+bool AppendUtf8AsWide(std::string_view text, std::u16string& out)
+{
+    size_t units = 0;
+    if (!WideLengthOfUtf8(text, units))
+        return false;
+    const size_t start = out.size();
+    out.resize(start + units);
+    WriteWideOfUtf8(text, out.data() + start);
+    return true;
+}
+
+size_t Utf8ToWideBuffer(std::string_view text, char16_t* target, size_t capacity)
+{
+    size_t units = 0;
+    if (!WideLengthOfUtf8(text, units) || units + 1 > capacity)
+        return 0;
+    WriteWideOfUtf8(text, target);
+    target[units] = 0;
+    return units + 1;
+}
+
+bool AppendWideAsUtf8(std::u16string_view text, std::string& out)
+{
+    const size_t start = out.size();
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF)
+        {
+            if (i + 1 >= text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF)
+            {
+                out.resize(start);
+                return false;
+            }
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        }
+        else if (c >= 0xDC00 && c <= 0xDFFF)
+        {
+            out.resize(start);
+            return false;
+        }
+        AppendUtf8(out, c);
+    }
+    return true;
 }
 
 std::string U32ToUtf8(std::u32string_view text, bool* ok)
@@ -647,52 +728,29 @@ std::string WideToUtf8String(std::u16string_view text, bool* ok)
 {
     std::string out;
     out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i)
+    if (!AppendWideAsUtf8(text, out))
     {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF)
-        {
-            if (i + 1 >= text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF)
-            {
-                Fail(ok, out);
-                return out;
-            }
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        }
-        else if (c >= 0xDC00 && c <= 0xDFFF)
-        {
-            Fail(ok, out);
-            return out;
-        }
-        AppendUtf8(out, c);
+        Fail(ok, out);
+        return out;
     }
     return Done(ok, std::move(out));
 }
 
 std::u16string Utf8ToWideString(std::string_view text, bool* ok)
 {
-    bool decoded = false;
-    std::u32string cps = Utf8ToU32(text, &decoded);
     std::u16string out;
-    if (!decoded)
-    {
-        Fail(ok, out);
-        return out;
-    }
-    out.reserve(cps.size());
-    for (char32_t c : cps)
-    {
-        if (c >= 0x10000)
-        {
-            c -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-        }
-        else
-            out.push_back(static_cast<char16_t>(c));
-    }
-    return Done(ok, std::move(out));
+    Utf8ToWideInto(text, out, ok);
+    return out;
+}
+
+bool Utf8ToWideInto(std::string_view text, std::u16string& out, bool* ok)
+{
+    out.clear();
+    if (!AppendUtf8AsWide(text, out))
+        return Fail(ok, out);
+    if (ok)
+        *ok = true;
+    return true;
 }
 
 std::u32string WideToU32(std::u16string_view text, bool* ok)

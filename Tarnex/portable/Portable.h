@@ -76,6 +76,16 @@ std::string U32ToUtf8(std::u32string_view text, bool* ok = nullptr);
 std::string WideToUtf8String(std::u16string_view text, bool* ok = nullptr);
 // Code points above U+FFFF become surrogate pairs, so the text converts back unchanged.
 std::u16string Utf8ToWideString(std::string_view text, bool* ok = nullptr);
+// The same two conversions appended to text the caller keeps, whose storage is reused: malformed
+// input appends nothing and gives false.
+bool AppendUtf8AsWide(std::string_view text, std::u16string& out);
+bool AppendWideAsUtf8(std::u16string_view text, std::string& out);
+// Utf8ToWideString into a buffer of capacity units: the units written, terminator included; 0 for
+// malformed text or text that does not fit with its terminator, the buffer then left untouched.
+size_t Utf8ToWideBuffer(std::string_view text, char16_t* target, size_t capacity);
+// Utf8ToWideString into out, keeping its storage, so that texts converted again and again into
+// one string allocate nothing once it has grown; false (out empty) for malformed input.
+bool Utf8ToWideInto(std::string_view text, std::u16string& out, bool* ok = nullptr);
 std::u32string WideToU32(std::u16string_view text, bool* ok = nullptr);
 std::u16string U32ToWide(std::u32string_view text, bool* ok = nullptr);
 std::u16string CStrToWide(const char* text, bool* ok = nullptr);

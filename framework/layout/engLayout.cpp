@@ -630,12 +630,23 @@ void engLayout::OnAnimationEnd(int index)
 
 void engLayout::StopAnimations(engLayoutObject* object)
 {
-    // The animations running now; those that ending them starts are left running.
-    std::vector<engLayoutAnimation*> running;
+    // The animations running now; those that ending them starts are left running. The first few
+    // are noted on the stack, so that stopping an object's animations allocates nothing.
+    constexpr size_t kNotedOnStack = 8;
+    engLayoutAnimation* noted[kNotedOnStack];
+    size_t count = 0;
+    std::vector<engLayoutAnimation*> more;
     for (const std::unique_ptr<engLayoutAnimation>& animation : m_animations)
         if (animation->GetTarget() == object)
-            running.push_back(animation.get());
-    for (engLayoutAnimation* animation : running)
+        {
+            if (count < kNotedOnStack)
+                noted[count++] = animation.get();
+            else
+                more.push_back(animation.get());
+        }
+    for (size_t i = 0; i < count; ++i)
+        OnAnimationEnd(IndexOfAnimation(noted[i]));
+    for (engLayoutAnimation* animation : more)
         OnAnimationEnd(IndexOfAnimation(animation));
 }
 

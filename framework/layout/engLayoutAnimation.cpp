@@ -364,10 +364,9 @@ engLayoutAnimation& engLayoutAnimation::operator=(const engLayoutAnimation& othe
     m_time = other.m_time;
     m_name = other.m_name;
     m_target = other.m_target;
-    // The tracks this animation has already take the other's values, so that an animation made
-    // again from the same one allocates no tracks.
-    m_tracks.resize(std::min(m_tracks.size(), other.m_tracks.size()));
-    for (size_t i = 0; i < other.m_tracks.size(); ++i)
+    // The tracks this animation has, and those it kept, take the other's values, so that an
+    // animation made again from ones of no more tracks than it ever had allocates no tracks.
+    for (size_t i = 0; i < other.m_trackCount; ++i)
     {
         if (i < m_tracks.size())
             *m_tracks[i] = *other.m_tracks[i];
@@ -375,6 +374,7 @@ engLayoutAnimation& engLayoutAnimation::operator=(const engLayoutAnimation& othe
             m_tracks.push_back(std::make_unique<Value>(*other.m_tracks[i]));
         m_tracks[i]->m_animation = this;
     }
+    SetTrackCount(other.m_trackCount);
     UpdateDuration();
     return *this;
 }
@@ -382,13 +382,24 @@ engLayoutAnimation& engLayoutAnimation::operator=(const engLayoutAnimation& othe
 engLayoutAnimation::Value* engLayoutAnimation::Append(int32_t kind, Easing easing)
 {
     Stop();
-    auto track = std::make_unique<Value>();
+    if (m_trackCount < m_tracks.size())
+        // A kept track starts as a new one would.
+        *m_tracks[m_trackCount] = Value();
+    else
+        m_tracks.push_back(std::make_unique<Value>());
+    Value* track = m_tracks[m_trackCount++].get();
     track->m_kind = kind;
     track->m_animation = this;
     track->SetEasing(easing);
-    m_tracks.push_back(std::move(track));
     UpdateDuration();
-    return m_tracks.back().get();
+    return track;
+}
+
+void engLayoutAnimation::SetTrackCount(size_t count)
+{
+    m_trackCount = count;
+    for (size_t i = count; i < m_tracks.size(); ++i)
+        m_tracks[i]->Bind(nullptr);
 }
 
 engLayoutAnimation::Value* engLayoutAnimation::AddTrack(int32_t kind, std::string_view easingName)
@@ -412,7 +423,17 @@ void engLayoutAnimation::RemoveTrack(int index)
     if (index < 0 || index >= GetTrackCount())
         return;
     Stop();
-    m_tracks.erase(m_tracks.begin() + index);
+    // The track moves past the others, where it is kept.
+    std::rotate(m_tracks.begin() + index, m_tracks.begin() + index + 1,
+                m_tracks.begin() + static_cast<std::ptrdiff_t>(m_trackCount));
+    SetTrackCount(m_trackCount - 1);
+    UpdateDuration();
+}
+
+void engLayoutAnimation::ClearTracks()
+{
+    Stop();
+    SetTrackCount(0);
     UpdateDuration();
 }
 
@@ -427,7 +448,7 @@ void engLayoutAnimation::Start(engLayoutObject* object, bool reverse)
     UpdateDuration();
     m_time = m_reversed ? m_duration : 0.0f;
     // By index: an event may reach code that changes the animation.
-    for (size_t i = 0; i < m_tracks.size(); ++i)
+    for (size_t i = 0; i < m_trackCount; ++i)
     {
         m_tracks[i]->Bind(object);
         m_tracks[i]->Apply(m_time);
@@ -473,6 +494,7 @@ void engLayoutAnimation::LoadXml(const engXmlNode& element, std::string_view sou
 {
     Stop();
     m_tracks.clear();
+    m_trackCount = 0;
     const std::string where = "animation '" + std::string(m_name.Text().c_str()) + "' of '" + std::string(source) + "'";
     float time = 0;
     bool bad = false;
@@ -502,8 +524,9 @@ void engLayoutAnimation::LoadXml(const engXmlNode& element, std::string_view sou
 void engLayoutAnimation::SaveXml(engXmlNode& element) const
 {
     element.SetAttribute("time", FloatToText(m_duration).c_str());
-    for (const std::unique_ptr<Value>& track : m_tracks)
+    for (size_t i = 0; i < m_trackCount; ++i)
     {
+        const Value* track = m_tracks[i].get();
         const int32_t kind = track->GetKind();
         if (kind <= kNone || kind >= kKindCount)
             continue;
@@ -515,21 +538,21 @@ void engLayoutAnimation::SaveXml(engXmlNode& element) const
 void engLayoutAnimation::UpdateDuration()
 {
     m_duration = 0;
-    for (const std::unique_ptr<Value>& track : m_tracks)
-        m_duration = std::max(m_duration, track->GetDelay() + track->GetTime());
+    for (size_t i = 0; i < m_trackCount; ++i)
+        m_duration = std::max(m_duration, m_tracks[i]->GetDelay() + m_tracks[i]->GetTime());
 }
 
 void engLayoutAnimation::Unbind()
 {
     m_playing = 0;
     m_target = nullptr;
-    for (const std::unique_ptr<Value>& track : m_tracks)
-        track->Bind(nullptr);
+    for (size_t i = 0; i < m_trackCount; ++i)
+        m_tracks[i]->Bind(nullptr);
 }
 
 void engLayoutAnimation::ApplyAll()
 {
     // By index: an event may reach code that changes the animation.
-    for (size_t i = 0; i < m_tracks.size(); ++i)
+    for (size_t i = 0; i < m_trackCount; ++i)
         m_tracks[i]->Apply(m_time);
 }

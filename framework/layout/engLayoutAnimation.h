@@ -168,7 +168,10 @@ public:
     // Null past the end.
     virtual Value* GetTrack(int index) const;
     virtual void RemoveTrack(int index);
-    virtual int GetTrackCount() const { return static_cast<int>(m_tracks.size()); }
+    // Stops the animation and removes every track; their storage is kept for the tracks added or
+    // copied in next, so that an animation built again and again allocates nothing.
+    virtual void ClearTracks();
+    virtual int GetTrackCount() const { return static_cast<int>(m_trackCount); }
     // Binds every track to the object and plays from the start (from the end when reversed).
     virtual void Start(engLayoutObject* object, bool reverse);
     // Jumps to the end (the start when reversed) and stops playing.
@@ -197,12 +200,17 @@ public:
 private:
     void ApplyAll();
     Value* Append(int32_t kind, Easing easing);
+    // Makes the animation's tracks the first count of its storage: those past it are kept, bound
+    // to nothing, for the tracks it takes next.
+    void SetTrackCount(size_t count);
 
     uint8_t m_playing = 0;
     uint8_t m_reversed = 0;
     float m_time = 0;
     float m_duration = 0;
     HashString m_name;
+    // The tracks are the first m_trackCount; the others are tracks it had, kept for the next.
     std::vector<std::unique_ptr<Value>> m_tracks;
+    size_t m_trackCount = 0;
     engLayoutObject* m_target = nullptr;
 };

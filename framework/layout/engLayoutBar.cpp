@@ -129,6 +129,10 @@ void engLayoutBar::BuildQuads()
     engLayoutImageHolder::BuildQuads();
     if (m_localQuads.empty())
         return;
+    // Each cut splits at most one quad of each row: with room for both cuts of every row, a value
+    // changed again and again allocates no quads.
+    m_localQuads.reserve(3 * m_localQuads.size());
+    m_worldQuads.reserve(m_localQuads.capacity());
     const int32_t empty = m_images[kImageEmpty]->image.GetHandle();
     for (engQuad& quad : m_localQuads)
         quad.image = empty;

@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
+#include <vector>
 
 ENG_LAYOUT_CLASS(engLayoutObject, "object");
 
@@ -610,9 +612,54 @@ bool engLayoutObject::IsVisibleInTree() const
     return true;
 }
 
+namespace
+{
+// The requests that DeliverRequest fills, one per depth of the deliveries that applying a request
+// nests, each kept for the next delivery at its depth: a text or list sent again and again takes
+// the storage of the last one. The list ends with its thread, before objects of static storage
+// that may still deliver as they go: from then on it is gone (nullptr), and those deliveries
+// make their own request.
+struct DeliveredRequests
+{
+    std::vector<std::unique_ptr<engRequest>> requests;
+    size_t depth = 0;
+    ~DeliveredRequests();
+};
+thread_local bool t_deliveredRequestsGone = false;
+DeliveredRequests::~DeliveredRequests() { t_deliveredRequestsGone = true; }
+DeliveredRequests* Delivered()
+{
+    if (t_deliveredRequestsGone)
+        return nullptr;
+    thread_local DeliveredRequests delivered;
+    return &delivered;
+}
+} // namespace
+
 void engLayoutObject::DeliverRequest(engLayoutObject* sender, int32_t id, const engRequestParam& value)
 {
-    ApplyRequest(engRequest(sender, id, std::string_view(), value));
+    DeliveredRequests* delivered = Delivered();
+    if (!delivered)
+    {
+        ApplyRequest(engRequest(sender, id, std::string_view(), value));
+        return;
+    }
+    if (delivered->depth == delivered->requests.size())
+        delivered->requests.push_back(std::make_unique<engRequest>());
+    engRequest& request = *delivered->requests[delivered->depth];
+    request.id = id;
+    request.sender = sender;
+    request.name.MutableText().clear();
+    request.name.Rehash();
+    request.value = value;
+    // The depth is given back however the request's code leaves.
+    struct Depth
+    {
+        size_t& depth;
+        explicit Depth(size_t& d) : depth(d) { ++depth; }
+        ~Depth() { --depth; }
+    } nested(delivered->depth);
+    ApplyRequest(request);
 }
 
 void engLayoutObject::ReceiveRequest(engLayoutObject* sender, int32_t id, std::string_view name,

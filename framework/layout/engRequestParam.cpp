@@ -112,6 +112,17 @@ void engRequestParam::SetWText(std::u16string text)
     m_text = std::move(text);
 }
 
+std::u16string& engRequestParam::TextToSet()
+{
+    m_kind = kText;
+    m_word = 0;
+    m_extra = 0;
+    m_pointer = nullptr;
+    m_text.clear();
+    m_children.clear();
+    return m_text;
+}
+
 void engRequestParam::SetList(std::vector<engRequestParam> values)
 {
     Clear();

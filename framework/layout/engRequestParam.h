@@ -46,6 +46,10 @@ public:
     // The full pointer is kept: it is opaque and never dereferenced by the layout system.
     void SetPointer(void* pointer);
     void SetWText(std::u16string text);
+    // Turns the value into an empty text value, as SetWText(u"") does, and answers its text for
+    // the caller to fill: the text keeps its storage, so that a value given text after text
+    // allocates nothing once it has grown.
+    std::u16string& TextToSet();
     void SetList(std::vector<engRequestParam> values);
     void Clear() { *this = engRequestParam(); }
 

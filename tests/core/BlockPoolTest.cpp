@@ -217,3 +217,29 @@ TEST(BlockPoolAllocator, ASharedObjectLetGoServesTheNext)
     EXPECT_NE(std::find(blocks.begin(), blocks.end(), block), blocks.end()) << "a kept block is used again";
     EXPECT_NE(next.get(), last.get());
 }
+
+// Blocks kept ready before the first objects of a type: the first ones made take them, no more
+// than the pool's most are kept, and a made object starts with its own value.
+TEST(BlockPool, BlocksKeptReadyServeTheFirstObjects)
+{
+    struct Ready
+    {
+        static void* operator new(size_t size) { return BlockPool<Ready, 4>::Take(size); }
+        static void operator delete(void* block, size_t size) { BlockPool<Ready, 4>::Give(block, size); }
+        explicit Ready(int v) : value(v) {}
+        int value = 0;
+    };
+    BlockPool<Ready, 4>::KeepBlocks(3);
+    EXPECT_EQ((BlockPool<Ready, 4>::KeptCount()), 3u);
+    std::vector<Ready*> made;
+    for (int i = 0; i < 3; ++i)
+        made.push_back(new Ready(i));
+    EXPECT_EQ((BlockPool<Ready, 4>::KeptCount()), 0u) << "the kept blocks were taken";
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(made[static_cast<size_t>(i)]->value, i);
+    for (Ready* one : made)
+        delete one;
+    EXPECT_EQ((BlockPool<Ready, 4>::KeptCount()), 3u);
+    BlockPool<Ready, 4>::KeepBlocks(10);
+    EXPECT_EQ((BlockPool<Ready, 4>::KeptCount()), 4u);
+}

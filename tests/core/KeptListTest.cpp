@@ -34,6 +34,37 @@ TEST(KeptList, NextBorrowerTakesTheRoomEmptied)
     EXPECT_EQ(TestList::KeptCount(), kept - 1);
 }
 
+// Lists kept ready before their first borrowers: each borrower alive at once has one of its own,
+// empty, with the room; the shelf keeps no more than its most.
+TEST(KeptList, ListsKeptReadyServeTheFirstBorrowersWithTheirRoom)
+{
+    struct ReadyTag;
+    using ReadyList = KeptList<std::vector<int>, ReadyTag>;
+    ReadyList::KeepReady(3, 32);
+    EXPECT_EQ(ReadyList::KeptCount(), 3u);
+    {
+        ReadyList first;
+        ReadyList second;
+        ReadyList third;
+        for (ReadyList* borrower : {&first, &second, &third})
+        {
+            EXPECT_TRUE(borrower->Get().empty());
+            EXPECT_GE(borrower->Get().capacity(), 32u);
+        }
+        EXPECT_NE(first.Get().data(), second.Get().data());
+        EXPECT_NE(second.Get().data(), third.Get().data());
+        EXPECT_EQ(ReadyList::KeptCount(), 0u);
+        first.Get().assign({1, 2, 3});
+    }
+    EXPECT_EQ(ReadyList::KeptCount(), 3u);
+    // Lists already kept get the larger room; no more lists than the shelf's most are kept.
+    ReadyList::KeepReady(40, 64);
+    EXPECT_EQ(ReadyList::KeptCount(), 16u);
+    ReadyList borrowed;
+    EXPECT_TRUE(borrowed.Get().empty()) << "no entry of an earlier borrower is left";
+    EXPECT_GE(borrowed.Get().capacity(), 64u);
+}
+
 TEST(KeptList, BorrowersAliveAtOnceHaveListsOfTheirOwn)
 {
     {

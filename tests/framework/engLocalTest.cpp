@@ -148,6 +148,28 @@ TEST_F(LocalTest, AMissingKeyGivesTheKeyAndWarnsOncePerKey)
     EXPECT_EQ(Localize("NoSuchKeyAnywhere").empty(), false) << "the free form answers too";
 }
 
+TEST_F(LocalTest, ManyMissingKeysAreEachWarnedOnceAndGiveThemselves)
+{
+    dir.Write("data/local.xml", kMain);
+    engLocal local;
+    local.LoadAll();
+    // More keys than the warned list has room for at the start, each missed twice, a long key
+    // before a short one.
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < 100; ++i)
+        {
+            const std::string key = (i % 2 ? "K" : "AMuchLongerMissingKeyNumber") + std::to_string(i);
+            EXPECT_EQ(local.Localize(key), Utf8ToWideString(key));
+        }
+    EXPECT_EQ(Warnings(), 100);
+    EXPECT_TRUE(heard.Heard(u"engLocal::Localize() Can't find string 'AMuchLongerMissingKeyNumber98'"));
+    EXPECT_TRUE(heard.Heard(u"engLocal::Localize() Can't find string 'K99'"));
+    local.SetText("K99", u"found");
+    EXPECT_EQ(local.Localize("K99"), u"found");
+    EXPECT_EQ(local.Localize("K1"), u"K1");
+    EXPECT_EQ(Warnings(), 100) << "a key once warned is not warned again";
+}
+
 TEST_F(LocalTest, AFileLoadedLaterReachesTheLastLookup)
 {
     engLocal local;

@@ -257,3 +257,63 @@ TEST_F(LogTest, EchoToTheTerminalTakesWarningsAndAboveWhileOn)
     log.Write(engLogMessage(engLogError, u"after"));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Test App: level 4\nTest App: level 8\nTest App: level 16\n");
 }
+
+TEST_F(LogTest, TheTimePrefixWritesEachClockFieldWithTwoDigitsAtLeast)
+{
+    struct Case
+    {
+        int hours, minutes, seconds;
+        const char16_t* line;
+    } cases[] = {
+        {0, 0, 0, u"00:00:00: text"},
+        {9, 5, 7, u"09:05:07: text"},
+        {23, 59, 59, u"23:59:59: text"},
+        {100, 10, 255, u"100:10:255: text"},
+    };
+    for (const Case& c : cases)
+    {
+        engine.SetClock(2026, 3, 5, c.hours, c.minutes, c.seconds);
+        engLog fresh(u"engine");
+        fresh.WriteText("text");
+        EXPECT_EQ(fresh.GetBuffer(), c.line) << c.hours << ":" << c.minutes << ":" << c.seconds;
+    }
+}
+
+namespace
+{
+// Logs a line of its own while the log hands it the first line it hears.
+class LoggingListener : public engLog::Listener
+{
+public:
+    explicit LoggingListener(engLog& log) : m_log(log) {}
+    void OnLogMessage(const std::u16string& text, int32_t) override
+    {
+        if (text == u"a line long enough to need storage of its own")
+            m_log.WriteText("inner");
+    }
+
+private:
+    engLog& m_log;
+};
+} // namespace
+
+TEST_F(LogTest, TextsConvertedForTheLogStayWholeWhenALineIsLoggedMeanwhile)
+{
+    // The converted text is kept from line to line: a listener that logs while it is handed one,
+    // and a short line after a long one, each get exactly their own text.
+    LoggingListener logging(log);
+    LogCollector heard;
+    log.AddListener(&logging);
+    log.AddListener(&heard);
+    log.SetTimePrefix(false);
+    log.WriteText("a line long enough to need storage of its own");
+    log.WriteText("short");
+    log.WriteUtf8(engLogError, "\xC3\xA9t\xC3\xA9");
+    log.RemoveListener(&logging);
+    using L = std::pair<int32_t, std::u16string>;
+    EXPECT_EQ(heard.lines, (std::vector<L>{{engLogInfo, u"inner"},
+                                           {engLogInfo, u"a line long enough to need storage of its own"},
+                                           {engLogInfo, u"short"},
+                                           {engLogError, u"\u00E9t\u00E9"}}));
+    EXPECT_EQ(log.GetBuffer(), u"inner\na line long enough to need storage of its own\nshort\ne \u00E9t\u00E9");
+}

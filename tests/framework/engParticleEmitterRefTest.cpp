@@ -896,6 +896,44 @@ TEST_F(ParticleEmitterTest, AnEffectPlayedAgainReadsNoFile)
     EXPECT_EQ(catalogue->GetEffectCount(), 1);
 }
 
+// A marker or effect made and dropped again and again takes the system list of an instance that
+// went: the new instance starts as a fresh one would, with none of the old one's particles,
+// emission or pictures left over.
+TEST_F(ParticleEmitterTest, AnInstanceOnAGoneOnesStorageStartsAfresh)
+{
+    EffectText e;
+    e.systems[0].number = 40;
+    e.systems.push_back(SystemText{});
+    e.systems[1].number = 25;
+    WriteEffect("marker", e.Text());
+    std::unique_ptr<engParticleEmitterRef> first(catalogue->GetEmitter("marker"));
+    ASSERT_TRUE(first && first->Start({0, 0}));
+    first->Step();
+    const int32_t afterOneStep = first->GetParticleCount(-1);
+    ASSERT_GT(afterOneStep, 0);
+    first->Step();
+    first->Step();
+    engParticleEmitter* definition = first->GetDefinition();
+    first.reset();
+
+    std::unique_ptr<engParticleEmitterRef> again(catalogue->GetEmitter("marker"));
+    ASSERT_TRUE(again);
+    ASSERT_EQ(again->GetSystemCount(), 2);
+    EXPECT_EQ(again->GetParticleCount(-1), 0);
+    for (int i = 0; i < 2; ++i)
+    {
+        const engParticleSystemState& state = again->GetSystemState(i);
+        EXPECT_EQ(state.system, definition->GetSystem(i)) << i;
+        EXPECT_EQ(state.first, nullptr) << i;
+        EXPECT_EQ(state.count, 0) << i;
+        EXPECT_EQ(state.accumulator, 0.0f) << i;
+    }
+    ASSERT_TRUE(again->Start({0, 0}));
+    again->Step();
+    EXPECT_EQ(again->GetParticleCount(-1), afterOneStep);
+    EXPECT_EQ(definition->GetInstances(), (std::vector<engParticleEmitterRef*>{again.get()}));
+}
+
 TEST_F(ParticleEmitterTest, RefreshColorsAppliesANewTint)
 {
     EffectText e;

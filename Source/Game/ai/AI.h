@@ -477,7 +477,7 @@ public:
     AIStateStack& GetStateStack() { return *m_stateStack; }
     // Gives the creature a path to walk: its points from the start, the goal, the arrival flags
     // and whether the search reached the goal. The walk starts from the first point.
-    void SetPath(std::vector<vec2i> points, const vec2i& goal, uint32_t arrival, bool found);
+    void SetPath(const std::vector<vec2i>& points, const vec2i& goal, uint32_t arrival, bool found);
     // The arrival flags and the goal of the path the creature follows.
     uint32_t GetPathArrival() const { return m_pathArrival; }
     void SetPathArrival(uint32_t arrival) { m_pathArrival = arrival; }

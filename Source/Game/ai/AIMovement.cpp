@@ -67,7 +67,7 @@ void AI::SetPath(PathContainer* path)
     TakePathGoal();
 }
 
-void AI::SetPath(std::vector<vec2i> points, const vec2i& goal, uint32_t arrival, bool found)
+void AI::SetPath(const std::vector<vec2i>& points, const vec2i& goal, uint32_t arrival, bool found)
 {
     m_path->Clear();
     for (const vec2i& cell : points)

@@ -22,9 +22,13 @@ AI_TaskI* AI_TaskManager::FindKind(int32_t id) const
 
 namespace
 {
-// The most spare entries kept.
+// The most spare entries kept, and those made with the queue: a goblin's queue rarely holds more
+// instances at once.
 constexpr size_t kSpareEntries = 16;
+constexpr size_t kFirstSpareEntries = 4;
 } // namespace
+
+AI_TaskManager::AI_TaskManager() { m_spare.resize(kFirstSpareEntries); }
 
 void AI_TaskManager::Queue(std::list<AI_TaskInstance>::iterator where, int32_t id, const SimpleVariant* args,
                            size_t count)

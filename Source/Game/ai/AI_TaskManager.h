@@ -55,7 +55,9 @@ class AI_TaskManager
 public:
     static constexpr float kThinkInterval = 0.5f;
 
-    AI_TaskManager() = default;
+    // Makes its first spare entries with the owner (when it comes into the world), so that the
+    // first tasks it queues in play take no new storage.
+    AI_TaskManager();
     virtual ~AI_TaskManager() = default;
     AI_TaskManager(const AI_TaskManager&) = delete;
     AI_TaskManager& operator=(const AI_TaskManager&) = delete;

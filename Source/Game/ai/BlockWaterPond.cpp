@@ -9,6 +9,22 @@
 #include <array>
 #include <vector>
 
+namespace
+{
+// The flood's queue, kept from flood to flood.
+std::vector<CellPos>& FloodQueue()
+{
+    thread_local std::vector<CellPos> t_queue;
+    return t_queue;
+}
+} // namespace
+
+void BlockWaterPond::KeepRoomFor(size_t cells)
+{
+    m_cells.reserve(cells);
+    FloodQueue().reserve(cells);
+}
+
 void BlockWaterPond::Build(const CellPos& start, int32_t fifths)
 {
     m_cells.clear();
@@ -24,7 +40,6 @@ void BlockWaterPond::Build(const CellPos& start, int32_t fifths)
     // of the world each time it looks. A cell is seen in this flood when its mark is the flood's.
     thread_local std::vector<uint32_t> t_marks;
     thread_local uint32_t t_flood = 0;
-    thread_local std::vector<CellPos> t_queue;
     const size_t cells = static_cast<size_t>(grid->GetWidth()) * static_cast<size_t>(grid->GetHeight());
     if (t_marks.size() < cells)
         t_marks.resize(cells, 0);
@@ -38,7 +53,7 @@ void BlockWaterPond::Build(const CellPos& start, int32_t fifths)
     const auto index = [&](const CellPos& c) {
         return static_cast<size_t>(c.x) + static_cast<size_t>(c.y) * static_cast<size_t>(grid->GetWidth());
     };
-    std::vector<CellPos>& queue = t_queue;
+    std::vector<CellPos>& queue = FloodQueue();
     queue.clear();
     queue.push_back(start);
     marks[index(start)] = flood;

@@ -22,6 +22,9 @@ public:
     // below, above) of each cell that holds at least `fifths` of water. A dry start cell leaves
     // the cells empty and the bounds at the none cell.
     void Build(const CellPos& start, int32_t fifths);
+    // Makes room for a pond of that many cells: in this pond's list and in the calling thread's
+    // flood queue, so that building one takes no new storage.
+    void KeepRoomFor(size_t cells);
 
     const std::vector<CellPos>& GetCells() const { return m_cells; }
     // Minimum x and y, maximum x and y.

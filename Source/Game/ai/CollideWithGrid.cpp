@@ -53,21 +53,6 @@ bool CollideWithGrid(const vec2i& bodyCell, const BBox& body, vec2f& push, vec2i
         for (int32_t i = 0; i < 3; ++i)
         {
             const vec2i c(bodyCell.x + i - 1, bodyCell.y + j - 1);
-            bool solid;
-            if (creature)
-            {
-                const BlockType* block = grid->GetFrontBlock(c.x, c.y);
-                solid = (creature->GetSolidRules().CanPass(*world, block, c, bodyCell) ||
-                         grid->IsCellBlocked(c.x, c.y, false, false, from)) &&
-                        !creature->GetPassRules().CanPass(*world, block, c, bodyCell);
-            }
-            else
-                solid = grid->IsCellBlocked(c.x, c.y, false, false, from);
-            if (j == 2 && floor)
-                solid = true;
-            if (!solid)
-                continue;
-
             vec2f corner(static_cast<float>(c.x) * size, static_cast<float>(c.y) * size);
             if (i == 0 && (sides & PropertyValue::DirLeft))
                 corner.x += shift;
@@ -79,8 +64,22 @@ bool CollideWithGrid(const vec2i& bodyCell, const BBox& body, vec2f& push, vec2i
                 corner.y -= shift;
             const BBox cellBox = BBox::FromCornerSize(corner, vec2f(size, size));
 
+            // The box test comes first: a body overlaps few of its nine cells, and the solid
+            // test (block rules, the blocked test) only matters for those it overlaps.
             vec2f depth(0.0f, 0.0f);
             if (!body.Overlap(cellBox, depth))
+                continue;
+            bool solid = j == 2 && floor;
+            if (!solid && creature)
+            {
+                const BlockType* block = grid->GetFrontBlock(c.x, c.y);
+                solid = (creature->GetSolidRules().CanPass(*world, block, c, bodyCell) ||
+                         grid->IsCellBlocked(c.x, c.y, false, false, from)) &&
+                        !creature->GetPassRules().CanPass(*world, block, c, bodyCell);
+            }
+            else if (!solid)
+                solid = grid->IsCellBlocked(c.x, c.y, false, false, from);
+            if (!solid)
                 continue;
             hit = true;
             if (j == 1)

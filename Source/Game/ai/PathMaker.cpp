@@ -58,6 +58,16 @@ void PathMaker::GiveBlock(void* block, size_t size) { MakerBlocks::Give(block, s
 
 size_t PathMaker::KeptBlockCount(size_t size) { return MakerBlocks::KeptCount(size); }
 
+void PathMaker::KeepBlocks(size_t size, size_t count)
+{
+    std::vector<void*> blocks;
+    blocks.reserve(count);
+    while (blocks.size() < count)
+        blocks.push_back(MakerBlocks::Take(size));
+    for (void* block : blocks)
+        MakerBlocks::Give(block, size);
+}
+
 void PathMaker::KeepStorageFor(size_t searches, size_t nodes)
 {
     PathScratch::KeepNodeBlocks(nodes);

@@ -35,6 +35,9 @@ public:
     static void GiveBlock(void* block, size_t size);
     // The blocks kept of the size's class on the calling thread (for tests and measurements).
     static size_t KeptBlockCount(size_t size);
+    // Keeps count blocks of the size's class on the calling thread's shelf (the kept ones count):
+    // the first makers of a strategy of that size take no new storage.
+    static void KeepBlocks(size_t size, size_t count);
     // Keeps the storage of the count of makers and their searches on the calling thread's
     // shelves (the plain maker's block, its lists, its open list, node store, container and path
     // points with the room a search reserves) and of the count of nodes, so that the first

@@ -6,6 +6,7 @@
 
 #include "Source/Game/ai/PathSkeleton.h"
 #include "Source/Game/ai/PathStructTyped.h"
+#include "core/BlockPool.h"
 #include "core/ReferenceCount.h"
 
 #include <memory>
@@ -17,9 +18,16 @@ class AI;
 class PathMan : public ReferenceCount
 {
 public:
-    // Room for every spare it may keep, made once.
-    explicit PathMan(AI* creature) : m_owner(creature) { m_spare.reserve(kMaxSpares); }
+    // A creature makes its list at its first walk: the list's block and its two lists are kept
+    // for the next creatures when it ends.
+    static void* operator new(size_t size) { return BlockPool<PathMan>::Take(size); }
+    static void operator delete(void* block, size_t size) { BlockPool<PathMan>::Give(block, size); }
+    // Room for every spare it may keep, made once (or taken over from an ended list).
+    explicit PathMan(AI* creature);
     ~PathMan() override;
+    // Keeps the storage of that many lists ready on the calling thread: the first walks of a
+    // world's creatures then take no new storage in their frames.
+    static void KeepStorageFor(size_t lists);
     PathMan(const PathMan&) = delete;
     PathMan& operator=(const PathMan&) = delete;
 

@@ -523,6 +523,8 @@ public:
     // switch, the rooms, signs and marks lists, the profile's re-read, the waves, achievements and
     // the profile's pending dwarves come with their subsystems.
     void OnWorldStarted();
+    // Keeps the storage that the world's creatures take at their first walks and looks.
+    void KeepCreatureStorage();
     // The one-second ticker: the event "OneSecondTicker", then, when the whole mana changed since
     // it was last shown, the HUD's mana view and a floating "+N" / "-N" beside it.
     void OnManaTicker();

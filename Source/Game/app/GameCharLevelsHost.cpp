@@ -13,9 +13,13 @@
 
 namespace
 {
+// The characters the kept line has room for from the program's start: every experience message.
+constexpr size_t kMessageTextRoom = 64;
+
 class GameCharLevelsHost final : public ICharLevelsHost
 {
 public:
+    GameCharLevelsHost() { m_text.reserve(kMessageTextRoom); }
     void AddMessage(const std::string& text) override
     {
         // The text goes through a kept line, which the messages of every dug block reuse.

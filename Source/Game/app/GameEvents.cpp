@@ -3,18 +3,22 @@
 // game (marking attackable objects dead, sending a dwarf to training).
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/ai/PathCalcContainer.h"
+#include "Source/Game/ai/PathEscapeFromCell.h"
 #include "Source/Game/ai/PathMaker.h"
+#include "Source/Game/ai/PathMan.h"
 #include "Source/Game/ai/PathScratch.h"
 #include "Source/Game/ai/PathStrategyQueries.h"
 #include "Source/Game/app/Game.h"
 #include "Source/Game/app/WorldManagers.h"
 #include "Source/Game/combat/EnemyManager.h"
+#include "Source/Game/creatures/MonstersManager.h"
 #include "Source/Game/creatures/MonstersWaves.h"
 #include "Source/Game/dwarves/CharLevels.h"
 #include "Source/Game/dwarves/InitialEquipmentManager.h"
 #include "Source/Game/dwarves/Worker.h"
 #include "Source/Game/hud/FastPanelDialog.h"
 #include "Source/Game/hud/FlyAwayer.h"
+#include "Source/Game/items/Item.h"
 #include "Source/Game/net/HLK_Client.h"
 #include "Source/Game/net/HLK_Server.h"
 #include "Source/Game/net/Lobby.h"
@@ -23,6 +27,10 @@
 #include "Source/Game/quests/Notify.h"
 #include "Source/Game/quests/NotifyManager.h"
 #include "Source/Game/quests/QuestsManager.h"
+#include "Source/Game/races/CaveGoblin.h"
+#include "Source/Game/races/Fish.h"
+#include "Source/Game/races/SlugSpawning.h"
+#include "Source/Game/render/Animator.h"
 #include "Source/Game/render/Sounds.h"
 #include "Source/Game/render/SpineAnimator.h"
 #include "Source/Game/saves/ModSystem.h"
@@ -32,11 +40,13 @@
 #include "Source/Game/world/PlanetTypes.h"
 #include "core/Config.h"
 #include "core/GlobalEvents.h"
+#include "core/KeptList.h"
 #include "core/Random.h"
 #include "core/XmlLoader.h"
 #include "framework/engParticleManager.h"
 #include "framework/layout/engLayout.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -48,6 +58,12 @@ constexpr float kManaTextGainDrop = 60.0f;
 constexpr float kManaTextLifetime = 20.0f;
 // Made at start: a name made at each tick would allocate in that frame.
 const HashString kThirtySecondsEvent("ThirtySecondsTicker");
+// The creatures whose walks' storage a world's start keeps at least, of all kinds and of the cave
+// goblins; the borrowed lists it keeps ready, and their room.
+constexpr size_t kCreaturesKeptAtLeast = 128;
+constexpr size_t kGoblinsKeptAtLeast = 32;
+constexpr size_t kKeptListsReady = 4;
+constexpr size_t kListRoom = 64;
 } // namespace
 
 void Game::ApplyNetworkServerSettings()
@@ -77,6 +93,30 @@ void Game::ApplyNetworkServerSettings()
     // the multiplayer waves exist.
 }
 
+void Game::KeepCreatureStorage()
+{
+    // The creatures' own walks: every creature's search list and escape from a crowded cell, and
+    // the cave goblins' strategies and searches, for the creatures the world holds and at least a
+    // few more (those placed or spawned soon after the start).
+    const MonstersManager* creatures = MonstersManager::InstanceIfExists();
+    const size_t all = std::max(creatures ? creatures->GetCreatures().size() : 0, kCreaturesKeptAtLeast);
+    const size_t goblins =
+        std::max(creatures ? static_cast<size_t>(creatures->CountCreaturesOfType(CaveGoblin::kTypeCaveGoblin)) : 0,
+                 kGoblinsKeptAtLeast);
+    PathMan::KeepStorageFor(all);
+    PathMaker::KeepBlocks(sizeof(PathEscapeFromCell), all);
+    CaveGoblin::KeepPathStorageFor(goblins);
+    // The spawners' looks over the creatures of their kinds.
+    Fish::KeepStorageFor(all);
+    SlugSpawning::KeepStorageFor(all);
+    // The lists that the spawners and the dwarves borrow for a look over the world.
+    const AIManager* dwarves = AIManager::InstanceIfExists();
+    const size_t workers = dwarves ? dwarves->GetWorkers().size() : 0;
+    KeptList<std::vector<Worker*>>::KeepReady(kKeptListsReady, std::max(workers, kListRoom));
+    KeptList<std::vector<CellPos>>::KeepReady(kKeptListsReady, kListRoom);
+    KeptList<std::vector<vec2i>>::KeepReady(kKeptListsReady, kListRoom);
+}
+
 void Game::OnWorldStarted()
 {
     ApplyNetworkServerSettings();
@@ -92,12 +132,19 @@ void Game::OnWorldStarted()
     engParticleManager::Instance()->LoadEmitters();
     if (Sounds* sounds = Sounds::InstanceIfExists())
         sounds->LoadSamples();
+    // So are the frame animations of the world's item kinds, a player of each kept for the first
+    // item of the kind to be drawn.
+    if (Animator* animator = Animator::InstanceIfExists())
+        for (const Ref<Item>& item : m_world->GetItems())
+            if (!item->animation.empty())
+                animator->KeepEntityFor(animator->Find(HashString(item->animation)));
     // So is the storage of the path searches of the world's creatures and dwarves: their makers,
     // lists and nodes, and the requests that queue them. A colony's makers live on between their
     // searches, so that every new one of its first minutes would otherwise take new storage.
     PathMaker::KeepStorageFor(PathScratch::kWorldStartSearches, PathScratch::kWorldStartNodes);
     PathCalcContainer::KeepStorageFor(PathScratch::kWorldStartSearches);
     PathStrategyQueries::KeepStorageFor(PathScratch::kWorldStartSearches);
+    KeepCreatureStorage();
     m_world->SetGameWorld(true);
     m_world->SetScreenSize(m_screenWidth, m_screenHeight);
     m_world->UpdateView();

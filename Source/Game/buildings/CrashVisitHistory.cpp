@@ -52,6 +52,8 @@ void CrashVisitHistory::ReserveCells(int32_t cellCount)
     if (cellCount <= 0 || static_cast<size_t>(cellCount) <= m_cellSlots.size())
         return;
     m_cellSlots.resize(static_cast<size_t>(cellCount), -1);
+    // And room for the entries of the cells a colony breaks in a long game, made with the slots.
+    m_entries.reserve(std::min(static_cast<size_t>(cellCount), kEntriesRoom));
     // The slots of the map that the grid now covers move into it.
     for (auto it = m_otherSlots.begin(); it != m_otherSlots.end();)
     {

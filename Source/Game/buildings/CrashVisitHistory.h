@@ -31,8 +31,9 @@ public:
     void RecordCrash(const CellPos& cell, int32_t gridIndex);
     // The same for a cell of the world.
     void RecordCrash(const IGameWorld& world, const CellPos& cell);
-    // Makes room for the slots of a grid of the cell count, so that the first break of a cell
-    // inside it allocates nothing but a longer entry list. RecordCrash of a world does it.
+    // Makes room for the slots of a grid of the cell count and for the entries of many broken
+    // cells, so that the first break of a cell inside it allocates nothing. RecordCrash of a world
+    // does it.
     void ReserveCells(int32_t cellCount);
     // The colony passes the cell: a known cell takes the world clock; other cells are ignored.
     void Touch(int32_t gridIndex);
@@ -59,5 +60,7 @@ private:
     std::vector<int32_t> m_cellSlots;
     std::map<int32_t, int32_t> m_otherSlots;
     std::vector<Entry> m_entries;
+    // The entries ReserveCells makes room for at most.
+    static constexpr size_t kEntriesRoom = 4096;
     CellPos m_lastCrash{0, 0};
 };

@@ -13,6 +13,9 @@ namespace
 {
 // The safe references to a fighter it has room for from the start.
 constexpr size_t kFighterRefsRoom = 16;
+// Room for the objects a fighter ignores or has seen flee at once, so that a strike in play that
+// makes it ignore its attacker allocates nothing.
+constexpr size_t kMemoryRoom = 4;
 // The object whose death ends a target: the attackable's own game object or behaviour; null for
 // a bare attackable side.
 SafeRefContainer* GuardTarget(IEnemyBase* object) { return object ? dynamic_cast<SafeRefContainer*>(object) : nullptr; }
@@ -62,6 +65,8 @@ Battle::Battle(const String& kindName, World* world) : AI(kindName, world)
     // Room for the safe references of the fighters that take it as their target, so that a fight
     // that starts allocates nothing.
     ReserveRefs(kFighterRefsRoom);
+    m_ignoreList.reserve(kMemoryRoom);
+    m_fleeList.reserve(kMemoryRoom);
 }
 
 Battle::~Battle()

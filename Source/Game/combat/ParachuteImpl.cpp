@@ -40,6 +40,10 @@ bool ParachuteImpl::EnsureSkeleton()
     if (SpineAnimator* skeletons = SpineAnimator::InstanceIfExists())
         m_skeleton = skeletons->CreateEntity(HashString(m_resource), 1);
     m_active = m_skeleton.Get() != nullptr;
+    // The landing and the folding send the state later, in frames of play: the owner's list of
+    // parameters makes its room now, with the skeleton.
+    if (m_active && m_owner)
+        m_owner->KeepRoomFor(kStateParamHash.Hash());
     return m_active;
 }
 

@@ -87,16 +87,27 @@ std::string LevelsNumberText(float f)
     return text;
 }
 
+// The characters the kept message text has room for from the program's start: either pattern
+// with the longest number.
+constexpr size_t kLevelsTextRoom = 64;
+
+std::string LevelsTextWithRoom()
+{
+    std::string text;
+    text.reserve(kLevelsTextRoom);
+    return text;
+}
+std::string s_levelsText = LevelsTextWithRoom();
+
 // The pattern with its "%1" replaced by the value, written into a text kept for the next message:
 // every dug block reports its experience, so the message is made again and again.
 const std::string& LevelsReplace1(const char* pattern, const std::string& value)
 {
-    static std::string s_text;
-    s_text.assign(pattern);
-    const size_t at = s_text.find("%1");
+    s_levelsText.assign(pattern);
+    const size_t at = s_levelsText.find("%1");
     if (at != std::string::npos)
-        s_text.replace(at, 2, value);
-    return s_text;
+        s_levelsText.replace(at, 2, value);
+    return s_levelsText;
 }
 
 // The world's reports of the colony's building and digging.

@@ -10,7 +10,9 @@
 #include "core/Utf8.h"
 #include "framework/engLocal.h"
 
-#include <unordered_map>
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -19,20 +21,49 @@ constexpr float kBubbleSeconds = 3.0f;
 constexpr const char* kSpeechElement = "Speech";
 constexpr const char* kNoToolKey = "SpeechNoTool";
 
-// When each key was last said, by its hash, for every dwarf together.
-std::unordered_map<uint32_t, float>& SpeechTimes()
+constexpr size_t kSpeechKeysRoom = 64;
+
+// When each key was last said, by its hash in ascending order, for every dwarf together. The
+// speech keys are few: their list has room for them from the start, so that a key said for the
+// first time in play takes no storage.
+std::vector<std::pair<uint32_t, float>>& SpeechTimes()
 {
-    static std::unordered_map<uint32_t, float> times;
+    static std::vector<std::pair<uint32_t, float>> times = [] {
+        std::vector<std::pair<uint32_t, float>> made;
+        made.reserve(kSpeechKeysRoom);
+        return made;
+    }();
     return times;
+}
+
+std::vector<std::pair<uint32_t, float>>::iterator SpeechTimeAt(uint32_t hash)
+{
+    auto& times = SpeechTimes();
+    return std::lower_bound(times.begin(), times.end(), hash,
+                            [](const std::pair<uint32_t, float>& entry, uint32_t h) { return entry.first < h; });
+}
+
+bool IsSpeechTime(std::vector<std::pair<uint32_t, float>>::iterator at, uint32_t hash)
+{
+    return at != SpeechTimes().end() && at->first == hash;
 }
 
 void Grumble(const Worker& dwarf)
 {
-    Sounds::Instance()->Play(String(dwarf.GetGender() == 1 ? "female_displeasure" : "dwarf_displeasure"),
-                             dwarf.GetExactPosition(), vec2f(0.0f, 0.0f));
+    // The sound names are made once: longer than a short text, each would take storage per grumble.
+    static const String s_female("female_displeasure");
+    static const String s_male("dwarf_displeasure");
+    Sounds::Instance()->Play(dwarf.GetGender() == 1 ? s_female : s_male, dwarf.GetExactPosition(), vec2f(0.0f, 0.0f));
 }
 
-String LocalisedUtf8(const std::string& key) { return WideToUtf8(engLocal::Instance()->Localize(key)); }
+// The localised text of the key as UTF-8, in one text kept across calls: a dwarf's speech is
+// converted every time it is said. Valid until the next call.
+const String& LocalisedUtf8(const std::string& key)
+{
+    static String s_text;
+    WideToUtf8Into(engLocal::Instance()->Localize(key), s_text);
+    return s_text;
+}
 } // namespace
 
 // Speech and displeasure.
@@ -41,23 +72,35 @@ String LocalisedUtf8(const std::string& key) { return WideToUtf8(engLocal::Insta
 void Worker::Say(const std::string& key)
 {
     const uint32_t hash = HashName(key);
-    auto& times = SpeechTimes();
     // A key nobody said yet is never silenced, however young the game clock is.
-    if (const auto said = times.find(hash); said != times.end() && WorldClock - said->second < kRepeatGuard)
+    if (const auto said = SpeechTimeAt(hash); IsSpeechTime(said, hash) && WorldClock - said->second < kRepeatGuard)
         return;
     m_record.speechBubble =
         DwarfNotices::AddBubble(String(kSpeechElement), LocalisedUtf8(key), GetExactPosition(), kBubbleSeconds);
-    times[hash] = WorldClock;
+    // Looked up again: the list may have changed while the bubble was made.
+    if (const auto said = SpeechTimeAt(hash); IsSpeechTime(said, hash))
+        said->second = WorldClock;
+    else
+        SpeechTimes().insert(said, {hash, WorldClock});
     Grumble(*this);
 }
 
 // Whether any dwarf said the key (tests, and the repeat guard's state).
-bool Worker::WasSaid(const std::string& key) { return SpeechTimes().count(HashName(key)) != 0; }
+bool Worker::WasSaid(const std::string& key)
+{
+    const uint32_t hash = HashName(key);
+    return IsSpeechTime(SpeechTimeAt(hash), hash);
+}
 
 void Worker::ResetSpeechTimes() { SpeechTimes().clear(); }
 
 // Lets the speech of the key be said again at once (a forced order's refusals show anew).
-void Worker::ForgetSpeechTime(const std::string& key) { SpeechTimes().erase(HashName(key)); }
+void Worker::ForgetSpeechTime(const std::string& key)
+{
+    const uint32_t hash = HashName(key);
+    if (const auto at = SpeechTimeAt(hash); IsSpeechTime(at, hash))
+        SpeechTimes().erase(at);
+}
 
 // True for null and for a dig job the dwarf has a tool for; otherwise a dwarf near the job's
 // cell complains (sound, and a bubble when on screen) and the answer is false.

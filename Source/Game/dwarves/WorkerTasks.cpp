@@ -12,6 +12,7 @@
 #include "Source/Game/world/World.h"
 #include "core/GlobalEvents.h"
 #include "core/HashString.h"
+#include "core/KeptList.h"
 #include "core/PropertyEnum.h"
 #include "core/Random.h"
 
@@ -316,7 +317,12 @@ bool Worker::StepOutOfCell()
             continue;
         CancelRequests();
         SetActivity(kActivityStepAside);
-        SetPath(std::vector<vec2i>{at, cell}, cell, kArriveOnGoal, true);
+        // The two cells in a borrowed kept list: a dwarf steps aside in any frame of play.
+        KeptList<std::vector<vec2i>> kept;
+        std::vector<vec2i>& points = kept.Get();
+        points.push_back(at);
+        points.push_back(cell);
+        SetPath(points, cell, kArriveOnGoal, true);
         SetState(kStateWalking);
         return true;
     }

@@ -443,6 +443,7 @@ void Water::EnsureTables()
         // The floor cells of the grouped water, one a column under a flat pool.
         m_bottomCells.reserve(static_cast<size_t>(width));
         m_bottomCells.clear();
+        KeepScratchRoom(width);
     }
     m_cells = cells;
     const auto& types = world.GetBlockTypes();
@@ -465,6 +466,29 @@ void Water::EnsureTables()
                 bits |= kLavaBit;
             m_blockBits[i] = bits;
         }
+    }
+}
+
+void Water::KeepScratchRoom(int32_t width)
+{
+    const size_t room = static_cast<size_t>(std::max(width, 0)) * kScratchRoomPerColumn;
+    m_active.reserve(room);
+    m_stepActive.reserve(room);
+    m_queued.reserve(room);
+    m_work.reserve(room);
+    m_transitions.reserve(room);
+    m_queue.reserve(room);
+    m_falling.reserve(room);
+    m_resting.reserve(room);
+    m_columns.reserve(room);
+    m_bodies.reserve(kKeptBodies);
+    while (m_bodies.size() < kKeptBodies)
+        m_bodies.push_back(std::make_unique<WaterBody>(*this));
+    for (const std::unique_ptr<WaterBody>& body : m_bodies)
+    {
+        body->units.reserve(room);
+        body->surfaceUnits.reserve(room);
+        body->cappedUnits.reserve(room);
     }
 }
 

@@ -404,6 +404,13 @@ private:
     std::vector<size_t> m_touchedRecords;
     std::vector<std::unique_ptr<WaterBody>> m_bodies;
     size_t m_bodiesInUse = 0;
+    // The bodies the flow holds at once at most: a body that rises and the column it then drains.
+    static constexpr size_t kKeptBodies = 2;
+    // Room for this many units a column in each scratch list, made with the grid: a step that
+    // wakes, searches or groups more water than any before it then takes no new storage in play.
+    static constexpr size_t kScratchRoomPerColumn = 16;
+    // Makes the kept bodies and the room of the scratch lists for a grid of this width.
+    void KeepScratchRoom(int32_t width);
 
     // Counts the writes of water bytes, so that a search can tell the grid has not changed since.
     uint64_t m_writes = 0;

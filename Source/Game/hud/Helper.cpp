@@ -17,17 +17,28 @@
 
 namespace
 {
-engLayoutObject* FindIn(engLayout* layout, const String& prefix, const char* suffix)
+// The layout's element prefix + suffix; the name is put together in the caller's kept string.
+engLayoutObject* FindIn(engLayout* layout, const String& prefix, const char* suffix, std::string& name)
 {
-    return layout ? layout->FindObject(std::string(prefix.c_str()) + suffix) : nullptr;
+    if (!layout)
+        return nullptr;
+    name.assign(prefix.c_str());
+    name += suffix;
+    return layout->FindObject(name);
 }
 
 } // namespace
 
+Helper::Helper()
+{
+    m_items.reserve(kItemsReserved);
+    m_retired.reserve(kRetiredKept);
+}
+
 int32_t Helper::AddHint(const String& prefix, engLayout* layout, const vec2f& target, const String& text,
                         float duration, int32_t positionMode, bool updateExisting, int32_t style)
 {
-    engLayoutObject* hint = FindIn(layout, prefix, "Hint");
+    engLayoutObject* hint = FindIn(layout, prefix, "Hint", m_name);
     if (!hint)
         return -1;
     for (HelpItem& item : m_items)
@@ -43,7 +54,7 @@ int32_t Helper::AddHint(const String& prefix, engLayout* layout, const vec2f& ta
         }
         return item.id;
     }
-    HelpItem item;
+    HelpItem item = NewItem();
     item.remaining = duration;
     item.target = target;
     item.positionMode = positionMode;
@@ -52,8 +63,8 @@ int32_t Helper::AddHint(const String& prefix, engLayout* layout, const vec2f& ta
     item.hintObject = hint;
     item.prefix = prefix;
     hint->SetVisible(false);
-    item.textObject = FindIn(layout, prefix, "HintText");
-    item.targetObject = FindIn(layout, prefix, "HintTarget");
+    item.textObject = FindIn(layout, prefix, "HintText", m_name);
+    item.targetObject = FindIn(layout, prefix, "HintTarget", m_name);
     return AddItem(std::move(item), text);
 }
 
@@ -69,7 +80,7 @@ int32_t Helper::AddHint(const String& prefix, const Dialog* dialog, const vec2f&
         return id;
     // No HUD can show it (none yet, or one without the element): the hint is kept as a record of
     // its own without element, so that its caller's id stays good until its time is up.
-    HelpItem item;
+    HelpItem item = NewItem();
     item.remaining = duration;
     item.target = target;
     item.positionMode = positionMode;
@@ -87,22 +98,51 @@ int32_t Helper::AddItem(HelpItem item, const String& text)
     return m_items.back().id;
 }
 
+HelpItem Helper::NewItem()
+{
+    HelpItem item;
+    if (!m_retired.empty())
+    {
+        // The texts of a forgotten hint lend their storage to the new one.
+        item.prefix.swap(m_retired.back().prefix);
+        item.text.swap(m_retired.back().text);
+        item.prefix.clear();
+        item.text.clear();
+        m_retired.pop_back();
+    }
+    return item;
+}
+
+void Helper::Forget(size_t index)
+{
+    HelpItem& item = m_items[index];
+    if (m_retired.size() < kRetiredKept)
+        m_retired.push_back(std::move(item));
+    m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
 void Helper::SendText(const HelpItem& item)
 {
-    if (item.textObject)
-        item.textObject->DeliverRequest(nullptr, engLayoutObject::kRequestCustom,
-                                        engRequestParam(Utf8ToWideString(item.text.c_str())));
+    if (!item.textObject)
+        return;
+    // Invalid UTF-8 sends an empty text.
+    Utf8ToWideInto(item.text.c_str(), m_textValue.TextToSet());
+    item.textObject->DeliverRequest(nullptr, engLayoutObject::kRequestCustom, m_textValue);
 }
 
 void Helper::RemoveHint(int32_t id)
 {
-    std::erase_if(m_items, [id](const HelpItem& item) {
-        if (item.id != id)
-            return false;
-        if (item.hintObject)
-            item.hintObject->SetVisible(false);
-        return true;
-    });
+    for (size_t i = 0; i < m_items.size();)
+    {
+        if (m_items[i].id != id)
+        {
+            ++i;
+            continue;
+        }
+        if (m_items[i].hintObject)
+            m_items[i].hintObject->SetVisible(false);
+        Forget(i);
+    }
 }
 
 void Helper::SetHintPosition(int32_t id, const vec2f& target)
@@ -141,7 +181,8 @@ HelpItem* Helper::Find(int32_t id)
 
 void Helper::StartShowAnimation(HelpItem& item)
 {
-    engLayoutAnimation animation;
+    engLayoutAnimation& animation = m_animation;
+    animation.ClearTracks();
     if (item.style == kStylePop)
     {
         AddLayoutTrack(animation, engLayoutAnimation::kScale, "SineOut", 0.0f, 1.05f, 0.0f, kAnimationTime);
@@ -170,7 +211,8 @@ void Helper::StartShowAnimation(HelpItem& item)
 
 void Helper::StartHideAnimation(const HelpItem& item)
 {
-    engLayoutAnimation animation;
+    engLayoutAnimation& animation = m_animation;
+    animation.ClearTracks();
     if (item.style == kStylePop)
         AddLayoutTrack(animation, engLayoutAnimation::kScale, "SineIn", 1.0f, 0.0f, 0.0f, kAnimationTime);
     else if (item.style == kStyleFade)
@@ -216,7 +258,7 @@ void Helper::Update(float dt)
         {
             // A record without element only times out.
             if (item.remaining <= 0.0f)
-                m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(i));
+                Forget(i);
             else
                 ++i;
             continue;
@@ -237,7 +279,7 @@ void Helper::Update(float dt)
                 continue;
             }
             item.hintObject->SetVisible(false);
-            m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(i));
+            Forget(i);
             continue;
         }
         if (!item.hintObject->IsVisible())

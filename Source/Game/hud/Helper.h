@@ -7,8 +7,11 @@
 #include "core/BaseString.h"
 #include "core/Singleton.h"
 #include "core/Vec2.h"
+#include "framework/layout/engLayoutAnimation.h"
+#include "framework/layout/engRequestParam.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class Dialog;
@@ -40,6 +43,8 @@ struct HelpItem
 class Helper : public IInstance<Helper>
 {
 public:
+    Helper();
+
     // Position modes: a screen point, a world point turned into a screen point every frame, or
     // the element left where it is.
     static constexpr int32_t kScreenPoint = 0;
@@ -88,14 +93,30 @@ public:
 
 private:
     int32_t AddItem(HelpItem item, const String& text);
-    static void SendText(const HelpItem& item);
-    static void StartShowAnimation(HelpItem& item);
-    static void StartHideAnimation(const HelpItem& item);
+    // A hint with nothing set, whose texts take the storage of a forgotten one when there is one.
+    HelpItem NewItem();
+    // Erases the hint at the index, keeping it among the forgotten ones while there is room.
+    void Forget(size_t index);
+    void SendText(const HelpItem& item);
+    void StartShowAnimation(HelpItem& item);
+    void StartHideAnimation(const HelpItem& item);
     static void Place(const HelpItem& item);
 
+    // Hints at once and forgotten hints kept for their texts' storage, reserved as the helper is
+    // made, so that a hint shown and forgotten allocates nothing.
+    static constexpr size_t kItemsReserved = 16;
+    static constexpr size_t kRetiredKept = 8;
     std::vector<HelpItem> m_items;
+    std::vector<HelpItem> m_retired;
     // The hint elements an update has handled: kept between updates, so that a frame allocates
     // nothing once it has grown to the hints shown at once.
     std::vector<const engLayoutObject*> m_handled;
+    // The show or hide animation being built, which the layout copies as it starts it: built
+    // again in the same storage each time.
+    engLayoutAnimation m_animation;
+    // The name of an element being looked for, and the text value sent to a hint's text element:
+    // kept between uses.
+    std::string m_name;
+    engRequestParam m_textValue;
     int32_t m_nextId = 0;
 };

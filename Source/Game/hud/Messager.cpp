@@ -49,13 +49,32 @@ std::vector<Messager::MessageLine>& Lines()
     return s_lines;
 }
 
+// The characters a spare line's text has room for from the start: the colony's ordinary lines (an
+// experience gain, a found resource) fit.
+constexpr size_t kSpareTextRoom = 64;
+
+// The spare lines made at the program's start, as many as the lists have room for, each with room
+// for its text and rows: the first lines of play take them instead of new storage.
+std::vector<Messager::MessageLine> SpareLinesWithRoom()
+{
+    std::vector<Messager::MessageLine> lines = ReservedLines();
+    lines.resize(kLinesRoom);
+    for (Messager::MessageLine& line : lines)
+    {
+        line.text.reserve(kSpareTextRoom);
+        line.rows.reserve(Messager::kReservedRows);
+    }
+    return lines;
+}
+
 // Lines that have gone, kept with the storage of their text and rows for the next lines, so that
 // a steady stream of messages allocates nothing once the lists have grown.
 std::vector<Messager::MessageLine>& SpareLines()
 {
-    static std::vector<Messager::MessageLine> s_spare = ReservedLines();
+    static std::vector<Messager::MessageLine> s_spare = SpareLinesWithRoom();
     return s_spare;
 }
+[[maybe_unused]] const bool s_spareLinesMade = (SpareLines(), true);
 
 // Takes the line out of the list, the others keeping their order, and keeps it as a spare.
 void RetireLine(std::vector<Messager::MessageLine>& lines, size_t index)
@@ -139,7 +158,15 @@ void Messager::AddMessage(const String& text, int32_t id, int32_t category)
 
 const std::vector<Messager::MessageLine>& Messager::GetLines() { return Lines(); }
 
-void Messager::Clear() { Lines().clear(); }
+void Messager::Clear()
+{
+    // The lines become spares with their storage, for the lines of the next world.
+    std::vector<MessageLine>& lines = Lines();
+    std::vector<MessageLine>& spare = SpareLines();
+    for (MessageLine& line : lines)
+        spare.push_back(std::move(line));
+    lines.clear();
+}
 
 Messager::~Messager() { Clear(); }
 

@@ -10,6 +10,7 @@
 #include "Source/Game/net/GameSession.h"
 #include "Source/Game/net/NetworkHelper.h"
 #include "Source/Game/objects/IRemovable.h"
+#include "Source/Game/render/Animator.h"
 #include "Source/Game/render/SoundInstance.h"
 #include "Source/Game/render/Sounds.h"
 #include "Source/Game/render/SpineAniWrapper.h"
@@ -360,6 +361,11 @@ void ItemEntity::SetItem(Item* item)
     m_hasTemplate = item ? 1 : 0;
     if (!item)
         return;
+    // A player of the kind's frame animation is made now, while the entity comes, for its first
+    // draw to take.
+    if (!item->animation.empty())
+        if (Animator* animator = Animator::InstanceIfExists())
+            animator->KeepEntityFor(animator->Find(HashString(item->animation)));
     m_removalDelay = item->properties.GetFloat(Prop_crash_time, 0.0f, 0.0f);
     if (m_removalDelay > 0.0f)
         MarkRemoved();

@@ -152,8 +152,10 @@ bool ItemEntity::PrecacheMedia()
     [&] {
         if (!item->animation.empty())
         {
+            // The player kept for the kind when the entity took its template: the first draw of a
+            // dropped item makes no pictures.
             if (Animator* animator = Animator::InstanceIfExists())
-                m_frameAnimation = animator->CreateEntityByName(HashString(item->animation));
+                m_frameAnimation = animator->TakeEntityByName(HashString(item->animation));
             if (m_frameAnimation)
                 m_frameAnimation->Play(true);
             return;

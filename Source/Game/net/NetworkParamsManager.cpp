@@ -205,6 +205,12 @@ void NetworkParamsManager::SetIntParam(uint32_t nameHash, int32_t value, bool fo
     SetLocal(nameHash, {NetParamValue::kInt, value, 0}, force, false, false);
 }
 
+void NetworkParamsManager::KeepRoomFor(uint32_t nameHash)
+{
+    if (!Find(nameHash))
+        m_params.reserve(m_params.size() + 1);
+}
+
 void NetworkParamsManager::SetLocalIntParam(uint32_t nameHash, int32_t value)
 {
     SetLocal(nameHash, {NetParamValue::kInt, value, 0}, true, true, true);

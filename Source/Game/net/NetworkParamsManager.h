@@ -83,6 +83,9 @@ public:
     void SetBool(uint32_t nameHash, bool value, bool force = false);
     void SetBoolForced(uint32_t nameHash, bool value);
     void SetIntParam(uint32_t nameHash, int32_t value, bool force);
+    // Makes room in the list for the parameter when it holds none of the name yet, so that its
+    // first set (in some frame of play) takes no new storage. Nothing is stored.
+    void KeepRoomFor(uint32_t nameHash);
     void SetLocalIntParam(uint32_t nameHash, int32_t value);
     void SetInt(uint32_t nameHash, int32_t value, bool force);
     void SetIntPair(uint32_t nameHash, int32_t first, int32_t second, bool force = false);

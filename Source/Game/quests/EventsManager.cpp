@@ -296,7 +296,8 @@ void EventsManager::ShowEntry(int32_t kind, engLayoutObject& entry)
     if (const char* sound = InfoEvent::Kind(kind)->sound)
         QuestsHost::Get().PlaySound(sound);
     entry.SetVisible(true);
-    engLayoutAnimation pop;
+    engLayoutAnimation& pop = m_pop;
+    pop.ClearTracks();
     AddScaleStep(pop, "SineOut", true, 1.2f, 0.0f, 0.3f);
     AddScaleStep(pop, "SineIn", false, 0.8f, 0.3f, 0.2f);
     if (kind == kTaskNewKind)

@@ -8,6 +8,7 @@
 #include "Source/Game/quests/InfoEvent.h"
 #include "core/ReferenceCount.h"
 #include "core/Singleton.h"
+#include "framework/layout/engLayoutAnimation.h"
 
 #include <array>
 #include <memory>
@@ -84,4 +85,7 @@ private:
     std::shared_ptr<engLayout> m_layout;
     std::array<KindState, InfoEvent::kKindCount> m_kinds{};
     std::vector<int32_t> m_order;
+    // The pop-in of an entry being built, which the layout copies as it starts it: built again
+    // in the same storage each time.
+    engLayoutAnimation m_pop;
 };

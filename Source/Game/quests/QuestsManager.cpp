@@ -96,6 +96,10 @@ const bool s_worldHooksInstalled = (WorldQuestEvents::Install(&OnWorldEvent, &On
 
 QuestsManager::QuestsManager()
 {
+    m_recent.reserve(kRecentEvents);
+    m_spareParameters.resize(kRecentEvents);
+    for (std::vector<int32_t>& parameters : m_spareParameters)
+        parameters.reserve(kEventValuesRoom);
     // No file is no quests; a file that does not parse is said so in the log.
     if (!engFileSys::Instance()->IsFileExist(std::string(kQuestFile)))
         return;
@@ -152,7 +156,14 @@ void QuestsManager::OnEvent(int32_t code, const std::vector<int32_t>& values)
     if (m_recent.size() >= kRecentEvents)
         std::rotate(m_recent.begin(), m_recent.begin() + 1, m_recent.end());
     else
-        m_recent.emplace_back();
+    {
+        RaisedEvent& fresh = m_recent.emplace_back();
+        if (!m_spareParameters.empty())
+        {
+            fresh.parameters = std::move(m_spareParameters.back());
+            m_spareParameters.pop_back();
+        }
+    }
     RaisedEvent& raised = m_recent.back();
     raised.event = code;
     raised.parameters.assign(values.begin(), values.end());
@@ -298,6 +309,8 @@ void QuestsManager::Clear()
     m_active.clear();
     m_reserved.clear();
     m_tasks.clear();
+    for (RaisedEvent& raised : m_recent)
+        m_spareParameters.push_back(std::move(raised.parameters));
     m_recent.clear();
 }
 

@@ -113,6 +113,10 @@ private:
     engXml m_document;
     std::vector<HashString> m_names;
     std::vector<RaisedEvent> m_recent;
+    // The value lists for new records of m_recent, made with the manager with room for an event's
+    // values, and given back when the records are cleared: the first events of play take no storage.
+    std::vector<std::vector<int32_t>> m_spareParameters;
+    static constexpr size_t kEventValuesRoom = 4;
     // The values of the event being handed to the tasks, filled in place; m_eventDepth counts the
     // events being handed on (a task's answer may raise another).
     engRequestParam m_eventData;

@@ -22,11 +22,8 @@ bool BoundedCellFill::WasQueued(const vec2i& cell) const
     return std::find(m_queue.begin(), m_queue.end(), cell) != m_queue.end();
 }
 
-const std::vector<vec2i>& BoundedCellFill::Collect(const IGameWorld& world, const vec2i& start, int32_t maxCount,
-                                                   int32_t blockIndex)
+void BoundedCellFill::KeepRoomFor(int32_t maxCount)
 {
-    m_cells.clear();
-    m_queue.clear();
     // A bounded fill takes the room of its bound at once (each cell queues at most its four
     // neighbours), so that the kept lists never grow while it runs again and again; a bound past
     // a few thousand cells grows as it fills.
@@ -36,6 +33,14 @@ const std::vector<vec2i>& BoundedCellFill::Collect(const IGameWorld& world, cons
         m_cells.reserve(room);
         m_queue.reserve(room * 4 + 1);
     }
+}
+
+const std::vector<vec2i>& BoundedCellFill::Collect(const IGameWorld& world, const vec2i& start, int32_t maxCount,
+                                                   int32_t blockIndex)
+{
+    m_cells.clear();
+    m_queue.clear();
+    KeepRoomFor(maxCount);
     if (!world.IsInside(start.x, start.y))
         return m_cells;
     // Every cell ever queued stays in the queue (the read position moves on), so the queue is also

@@ -20,6 +20,8 @@ public:
     const std::vector<vec2i>& Collect(const IGameWorld& world, const vec2i& start, int32_t maxCount,
                                       int32_t blockIndex);
     const std::vector<vec2i>& GetCells() const { return m_cells; }
+    // Takes now the room that a fill of the bound takes when it runs.
+    void KeepRoomFor(int32_t maxCount);
     bool Contains(const vec2i& cell) const;
 
 private:

@@ -162,6 +162,11 @@ public:
     // Steps the goblin's path searches; true when none is left.
     bool StepPathSearches();
 
+    // Keeps the storage of the goblins' walks ready on the calling thread (their path strategies,
+    // their queued searches and their search lists), enough for the number of goblins: the first
+    // walks of a world's goblins then take no new storage in their frames.
+    static void KeepPathStorageFor(size_t goblins);
+
     // ---- Saving: village id (8 bytes, 4 before 64-bit ids), specialization, tool, carried ----
     void SaveState(IByteStream& stream) override;
     bool LoadState(IByteStream& stream) override;

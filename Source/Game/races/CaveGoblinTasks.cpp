@@ -438,6 +438,20 @@ bool CaveGoblin::TaskDigTunnel(AI_TaskInstance& task)
     return true;
 }
 
+void CaveGoblin::KeepPathStorageFor(size_t goblins)
+{
+    // A goblin holds the maker of its last walk while it makes the next one, and keeps one
+    // queued search of each strategy as a spare.
+    const size_t makers = goblins * 2;
+    BlockPool<PathCaveGoblin>::KeepBlocks(makers);
+    BlockPool<PathCaveGoblinPatrol>::KeepBlocks(makers);
+    BlockPool<PathCaveGoblinDig>::KeepBlocks(makers);
+    BlockPool<PathStructTyped<PathCaveGoblin>>::KeepBlocks(makers);
+    BlockPool<PathStructTyped<PathCaveGoblinPatrol>>::KeepBlocks(makers);
+    BlockPool<PathStructTyped<PathCaveGoblinDig>>::KeepBlocks(makers);
+    PathMan::KeepStorageFor(goblins);
+}
+
 // ---- Task 5: walk to a cell ----
 
 bool CaveGoblin::TaskGoto(AI_TaskInstance& task)

@@ -151,6 +151,9 @@ public:
     static void UpdateSpawning(float dt);
     // Every pond keeps at most its cells / range fish; a one-row puddle keeps none.
     static void CullFish();
+    // Makes room in the spawner's and the cull's kept lists for the count of creatures, so that
+    // the first looks of a world's play take no new storage.
+    static void KeepStorageFor(size_t creatures);
     // The ponds of full-water cells found from every stepX-th column and stepY-th row, each of at
     // least minimum cells, written over the first elements of `ponds` (grown as needed; the
     // elements past them are left as they were). Answers how many were found.

@@ -29,7 +29,46 @@ constexpr int32_t kFullWater = 5;
 bool IsOneRowHigh(const BlockWaterPond& pond) { return pond.GetMin().y == pond.GetMax().y; }
 
 bool PondHoldsCell(const BlockWaterPond& pond, const vec2i& cell) { return pond.Contains(CellPos{cell.x, cell.y}); }
+
+// The fish of a spawn look and of a cull, and the cull's marks: kept from look to look.
+std::vector<Creature*>& SpawnLookFish()
+{
+    thread_local std::vector<Creature*> t_fish;
+    return t_fish;
+}
+std::vector<Creature*>& CullFishList()
+{
+    thread_local std::vector<Creature*> t_fish;
+    return t_fish;
+}
+std::vector<uint8_t>& CullMarks()
+{
+    thread_local std::vector<uint8_t> t_assigned;
+    return t_assigned;
+}
+BlockWaterPond& CullPond()
+{
+    thread_local BlockWaterPond t_pond;
+    return t_pond;
+}
 } // namespace
+
+void Fish::KeepStorageFor(size_t creatures)
+{
+    SpawnLookFish().reserve(creatures);
+    CullFishList().reserve(creatures);
+    CullMarks().reserve(creatures);
+    // A cull floods the whole water body of a fish: room for twice the world's water cells.
+    const World* world = CurrentWorld;
+    const IGameWorld* grid = IGameWorld::Of(world);
+    if (!grid)
+        return;
+    size_t wet = 0;
+    for (int32_t y = 0; y < grid->GetHeight(); ++y)
+        for (int32_t x = 0; x < grid->GetWidth(); ++x)
+            wet += Water::HasWater(*world, CellPos{x, y}, 1) ? 1 : 0;
+    CullPond().KeepRoomFor(wet * 2);
+}
 
 Fish::SpawnerState& Fish::Spawner()
 {
@@ -131,7 +170,6 @@ void Fish::UpdateSpawning(float dt)
     // yet are listed by their place in the ponds' list, in the order they were found.
     thread_local std::vector<BlockWaterPond> t_ponds;
     thread_local std::vector<size_t> t_left;
-    thread_local std::vector<Creature*> t_fish;
     thread_local std::vector<const SpawnKind*> t_candidates;
     const std::vector<BlockWaterPond>& ponds = t_ponds;
     std::vector<size_t>& left = t_left;
@@ -139,7 +177,7 @@ void Fish::UpdateSpawning(float dt)
     const size_t found = FindPonds(2, 2, spawner.range, t_ponds);
     for (size_t i = 0; i < found; ++i)
         left.push_back(i);
-    std::vector<Creature*>& fish = t_fish;
+    std::vector<Creature*>& fish = SpawnLookFish();
     fish.clear();
     creatures->CollectCreaturesOfType(kTypeFish, fish);
     while (!left.empty())
@@ -190,20 +228,17 @@ void Fish::CullFish()
     if (!creatures || spawner.range <= 0)
         return;
     // The fish, their marks and the pond keep their storage from cull to cull.
-    thread_local std::vector<Creature*> t_fish;
-    thread_local std::vector<uint8_t> t_assigned;
-    thread_local BlockWaterPond t_pond;
-    std::vector<Creature*>& fish = t_fish;
+    std::vector<Creature*>& fish = CullFishList();
     fish.clear();
     creatures->CollectCreaturesOfType(kTypeFish, fish);
-    std::vector<uint8_t>& assigned = t_assigned;
+    std::vector<uint8_t>& assigned = CullMarks();
     assigned.assign(fish.size(), 0);
     for (size_t i = 0; i < fish.size(); ++i)
     {
         if (assigned[i])
             continue;
         assigned[i] = 1;
-        BlockWaterPond& pond = t_pond;
+        BlockWaterPond& pond = CullPond();
         const vec2i first = fish[i]->GetCell();
         pond.Build(CellPos{first.x, first.y}, 1);
         const int32_t capacity = static_cast<int32_t>(pond.GetCells().size()) / spawner.range;

@@ -94,6 +94,9 @@ void LurkerSpawner::Awake()
     m_visitCounts.assign(cells, 0);
     m_lastVisit.assign(cells, 0.0f);
     m_listed.assign(cells, 0);
+    // A cell is listed once at most: room for every cell, so that the colony's walking never grows
+    // the list in play.
+    m_visitedCells.reserve(cells);
     for (const vec2i& cell : m_visitedCells)
         if (const int32_t index = IndexOf(cell); index >= 0)
             m_listed[static_cast<size_t>(index)] = 1;
@@ -105,6 +108,7 @@ void LurkerSpawner::SizeCells(size_t cells)
     m_lastVisit.assign(cells, 0.0f);
     m_listed.assign(cells, 0);
     m_visitedCells.clear();
+    m_visitedCells.reserve(cells);
 }
 
 void LurkerSpawner::Start()

@@ -104,6 +104,12 @@ void SlugSpawning::Reset()
     s_volumeCheckTimer = kVolumeCheckPeriod;
 }
 
+void SlugSpawning::KeepStorageFor(size_t creatures)
+{
+    SlugCheckList().reserve(creatures);
+    SlugPocketFill().KeepRoomFor(s_volumeKill);
+}
+
 void SlugSpawning::LoadParams(const TiXmlElement* spawn)
 {
     if (!spawn)

@@ -35,6 +35,9 @@ public:
     static bool SaveState(IByteStream& stream);
     static bool LoadState(IByteStream& stream);
     static void Reset();
+    // Makes room in the pocket check's kept lists for the count of creatures and the pocket
+    // bound, so that the first checks of a world's play take no new storage.
+    static void KeepStorageFor(size_t creatures);
 
     static float GetSpawnTime() { return s_spawnTime; }
     static int32_t GetSpawnRadius() { return s_spawnRadius; }

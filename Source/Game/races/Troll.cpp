@@ -29,6 +29,7 @@
 #include "framework/engXmlNode.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -434,19 +435,22 @@ void Troll::ChooseSleepSpot()
 {
     m_sleepSpot = m_spawnCell;
     const IGameWorld* world = IGameWorld::Of(GetWorld());
-    // Scratch lists of the search, kept from one choice to the next (the main thread's, and
-    // never reentered), so that a troll going to sleep in some frame of play allocates nothing.
-    static std::vector<vec2i> taken;
-    static std::vector<vec2i> queue;
-    taken.clear();
-    for (const Troll* other : GetLiveTrolls())
-        if (other != this && other->GetState() == State::Sleep)
-            taken.push_back(other->m_sleepSpot);
-    queue.assign(1, m_spawnCell);
-    for (size_t next = 0; next < queue.size(); ++next)
+    // The search stays in the spawn cell's row within the reach, so its queue fits in a fixed
+    // list: a troll going to sleep in some frame of play allocates nothing.
+    constexpr size_t kMostSpots = 2 * static_cast<size_t>(kSleepSpotReach) + 1;
+    std::array<vec2i, kMostSpots> queue;
+    size_t queued = 0;
+    const auto isTaken = [this](const vec2i& cell) {
+        for (const Troll* other : GetLiveTrolls())
+            if (other != this && other->GetState() == State::Sleep && other->m_sleepSpot == cell)
+                return true;
+        return false;
+    };
+    queue[queued++] = m_spawnCell;
+    for (size_t next = 0; next < queued; ++next)
     {
         const vec2i cell = queue[next];
-        if (std::find(taken.begin(), taken.end(), cell) == taken.end())
+        if (!isTaken(cell))
         {
             m_sleepSpot = cell;
             return;
@@ -455,10 +459,11 @@ void Troll::ChooseSleepSpot()
         {
             const vec2i n(cell.x + dx, cell.y);
             if (std::fabs(static_cast<float>(n.x - m_spawnCell.x)) > kSleepSpotReach ||
-                std::find(queue.begin(), queue.end(), n) != queue.end() ||
-                (world && world->IsCellBlocked(n.x, n.y, false, false, InvalidCellPosition)))
+                std::find(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(queued), n) !=
+                    queue.begin() + static_cast<std::ptrdiff_t>(queued) ||
+                (world && world->IsCellBlocked(n.x, n.y, false, false, InvalidCellPosition)) || queued == kMostSpots)
                 continue;
-            queue.push_back(n);
+            queue[queued++] = n;
         }
     }
 }

@@ -23,6 +23,8 @@ Animator::~Animator()
 
 void Animator::Load()
 {
+    // Kept players belong to the animations that go.
+    m_kept.clear();
     m_animations.clear();
     m_disabled.clear();
     engXml document;
@@ -73,6 +75,37 @@ Ref<AnimationEntity> Animator::CreateEntity(Animation* animation)
 
 Ref<AnimationEntity> Animator::CreateEntityByName(const HashString& name) { return CreateEntity(Find(name)); }
 
+void Animator::KeepEntityFor(Animation* animation)
+{
+    if (!animation)
+        return;
+    for (const Ref<AnimationEntity>& kept : m_kept)
+        if (kept->GetAnimation() == animation)
+            return;
+    m_kept.push_back(Ref<AnimationEntity>(new AnimationEntity(animation)));
+    if (m_players.capacity() < m_players.size() + m_kept.size())
+        m_players.reserve(m_players.size() + m_kept.size() + kSparePlayerRoom);
+}
+
+Ref<AnimationEntity> Animator::TakeEntity(Animation* animation)
+{
+    if (!animation)
+        return nullptr;
+    for (size_t i = 0; i < m_kept.size(); ++i)
+        if (m_kept[i]->GetAnimation() == animation)
+        {
+            Ref<AnimationEntity> player = std::move(m_kept[i]);
+            m_kept[i] = std::move(m_kept.back());
+            m_kept.pop_back();
+            player->m_catalogue = this;
+            m_players.push_back(player.Get());
+            return player;
+        }
+    return CreateEntity(animation);
+}
+
+Ref<AnimationEntity> Animator::TakeEntityByName(const HashString& name) { return TakeEntity(Find(name)); }
+
 Animation* Animator::Add(const TiXmlElement* element)
 {
     if (!element)
@@ -87,6 +120,8 @@ void Animator::Reload(Animation* animation)
 {
     if (!animation)
         return;
+    // A kept player holds the layers the animation had.
+    std::erase_if(m_kept, [animation](const Ref<AnimationEntity>& kept) { return kept->GetAnimation() == animation; });
     engXml document;
     if (!document.LoadFile(kFile) || !document.GetRoot().IsValid())
         return;

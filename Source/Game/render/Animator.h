@@ -35,6 +35,14 @@ public:
     Ref<AnimationEntity> CreateEntity(Animation* animation);
     // A new player of the named animation; null when no animation has the name.
     Ref<AnimationEntity> CreateEntityByName(const HashString& name);
+    // Makes a player of the animation ahead and keeps it aside (off the update list), unless one
+    // is kept already, with room on the list for it: its pictures and its place on the list are
+    // then made outside the frame that first shows it.
+    void KeepEntityFor(Animation* animation);
+    // The player kept for the animation, now on the update list as a new one would be; a new one
+    // when none is kept. Null for a null animation.
+    Ref<AnimationEntity> TakeEntity(Animation* animation);
+    Ref<AnimationEntity> TakeEntityByName(const HashString& name);
     // A new animation loaded from the element and appended (the catalogue holds it); null for no
     // element. Block borders add theirs this way.
     Animation* Add(const TiXmlElement* element);
@@ -68,6 +76,10 @@ private:
     std::vector<Ref<Animation>> m_animations;
     // Not owned: each player takes itself off when it is destroyed.
     std::vector<AnimationEntity*> m_players;
+    // Room on the update list kept beyond the kept players, for the players made meanwhile.
+    static constexpr size_t kSparePlayerRoom = 16;
+    // Players made ahead by KeepEntityFor, one per animation at most.
+    std::vector<Ref<AnimationEntity>> m_kept;
     bool m_previewMode = false;
     std::vector<DisabledEntry> m_disabled;
 };

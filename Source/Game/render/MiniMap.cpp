@@ -32,6 +32,7 @@ bool IsEmpty(const IMiniMapWorld& world) { return world.GetMapWidth() <= 0 || wo
 
 MiniMap::MiniMap()
 {
+    m_markers.reserve(kMarkersRoom);
     m_dot = std::make_unique<engImage>();
     m_dot->Load(kDotImage);
 }

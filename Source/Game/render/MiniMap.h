@@ -9,6 +9,7 @@
 #include "core/Singleton.h"
 #include "core/Vec2.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -53,6 +54,9 @@ public:
         vec2i cell;
         float timeLeft = 0.0f;
     };
+
+    // The markers the list has room for from the start: the attacks and portals of a busy moment.
+    static constexpr size_t kMarkersRoom = 32;
 
     MiniMap();
     ~MiniMap() override;

@@ -142,15 +142,22 @@ bool SpineAnimation::EnsureSkeletonData()
     }
     m_skeletonData = std::move(data);
     m_loaded = true;
+    // Every animation an instance can play comes from this data: room for a record of each, so
+    // that the first play of an animation without settings adds its record in place.
+    const size_t records = m_settings.size() + m_skeletonData->animations.size();
+    m_settings.reserve(records);
+    m_settingsIndex.reserve(records);
     return true;
 }
 
 SpineAnimation::AnimSettings& SpineAnimation::GetSettings(uint32_t animationHash)
 {
-    const auto found = m_settingsIndex.find(animationHash);
-    if (found != m_settingsIndex.end())
+    const auto found =
+        std::lower_bound(m_settingsIndex.begin(), m_settingsIndex.end(), animationHash,
+                         [](const std::pair<uint32_t, size_t>& entry, uint32_t hash) { return entry.first < hash; });
+    if (found != m_settingsIndex.end() && found->first == animationHash)
         return m_settings[found->second];
-    m_settingsIndex.emplace(animationHash, m_settings.size());
+    m_settingsIndex.insert(found, {animationHash, m_settings.size()});
     m_settings.push_back(AnimSettings{});
     return m_settings.back();
 }

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 class TiXmlElement;
@@ -117,7 +117,8 @@ private:
     bool SkeletonFileExists() const;
 
     std::vector<AnimSettings> m_settings;
-    std::unordered_map<uint32_t, size_t> m_settingsIndex;
+    // The position of each name's record in m_settings, by name hash, in ascending hash order.
+    std::vector<std::pair<uint32_t, size_t>> m_settingsIndex;
     std::vector<SpineSkin> m_skinCache;
     std::shared_ptr<Skel::SkeletonData> m_skeletonData;
     bool m_loaded = false;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <sstream>
+#include <string_view>
 
 // Keys that named other works have keys of our own (rows 25, 35 and 44).
 const char* const StoreAchievements::kAchievementKeys[kAchievementCount] = {"ACH_KILL_GOBLINS",
@@ -104,7 +105,8 @@ namespace
 {
 constexpr int32_t kStatLimit = 9999;
 
-void LogInfo(const std::string& text) { CoreServices::Log(CoreServices::kInfo, text); }
+// A view, so that a fixed line (a store's answer in a frame of play) makes no text of its own.
+void LogInfo(std::string_view text) { CoreServices::Log(CoreServices::kInfo, text); }
 
 // A float as text, without a fraction when it is whole.
 std::string FloatText(float value)

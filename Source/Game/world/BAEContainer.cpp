@@ -94,6 +94,14 @@ const BAEContainer::EffectList& BAEContainer::GetEffectsAt(const CellPos& cell) 
     return slot < 0 ? NoEffects() : m_slots[static_cast<size_t>(slot)];
 }
 
+BAEContainer::BAEContainer(const World& world) : m_world(world)
+{
+    m_slots.reserve(kSlotsRoom);
+    m_slotIndices.reserve(kSlotsRoom);
+    m_keptEntries.reserve(kSlotsRoom);
+    m_keptLists.reserve(kSlotsRoom);
+}
+
 void BAEContainer::RemoveSlot(size_t slot)
 {
     if (const auto it = m_slotByIndex.find(m_slotIndices[slot]); it != m_slotByIndex.end())

@@ -29,7 +29,11 @@ public:
     static constexpr uint8_t kEffectMessage = 33;
     static constexpr size_t kEffectMessageSize = 13;
 
-    explicit BAEContainer(const World& world) : m_world(world) {}
+    // The cells shaking at once that the lists have room for from the start: one a digging dwarf
+    // of a large colony.
+    static constexpr size_t kSlotsRoom = 256;
+
+    explicit BAEContainer(const World& world);
 
     // Announces the effect, stores the cell in it and appends it to the cell's list (made when the
     // cell has none). Nothing for a null effect.

@@ -2,6 +2,8 @@
 // marked cell stays marked, kept in the order they were made and found by grid index.
 #pragma once
 
+#include "core/BlockPool.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -34,13 +36,44 @@ struct CellMark
     uint8_t weakStrike = 0;
 };
 
+// The allocator of the marks' list. The list holds its marks in blocks of a few each; as the
+// dwarves dig, marks are added at the end and removed near the front, so that the list would free
+// one block and take a new one every few marks. Blocks of the list's size are kept on the thread's
+// shelf (BlockPool) and taken again; any other size (the list's table of blocks) is the heap's.
+template <class T>
+struct CellMarkAllocator
+{
+    using value_type = T;
+    // The size of the list's blocks (the standard library's deque: 512 bytes' worth of marks, or
+    // one mark); a library with other blocks only takes them from the heap.
+    static constexpr size_t kBlockBytes =
+        (sizeof(CellMark) < 512 ? 512 / sizeof(CellMark) : size_t{1}) * sizeof(CellMark);
+    struct Block
+    {
+        alignas(CellMark) unsigned char bytes[kBlockBytes];
+    };
+
+    CellMarkAllocator() = default;
+    template <class U>
+    CellMarkAllocator(const CellMarkAllocator<U>&) noexcept
+    {
+    }
+    T* allocate(size_t n) { return static_cast<T*>(BlockPool<Block>::Take(n * sizeof(T))); }
+    void deallocate(T* p, size_t n) noexcept { BlockPool<Block>::Give(p, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const CellMarkAllocator<U>&) const noexcept
+    {
+        return true;
+    }
+};
+
 // The container: the marks in creation order, their grid indices in a parallel list, and a map
 // from grid index to the mark's position. A position stays valid until a mark before it is
 // removed; a reference to a mark stays valid while marks are added.
 class CellMarks
 {
 public:
-    using Marks = std::deque<CellMark>;
+    using Marks = std::deque<CellMark, CellMarkAllocator<CellMark>>;
 
     // The mark of the grid index, or null.
     CellMark* Find(int32_t gridIndex);

@@ -36,6 +36,8 @@ namespace
 // The base folders know the World class only by name; this lets them see one as its IGameWorld.
 [[maybe_unused]] const bool s_gameWorldConversion =
     (IGameWorld::SetConversion([](const World* world) -> const IGameWorld* { return world; }), true);
+// The dig records a new level's history has room for.
+constexpr size_t kDigHistoryRoom = 1024;
 } // namespace
 
 World::World()
@@ -146,6 +148,8 @@ void World::ClearContents()
     m_frame->resourceGlows.clear();
     RemoveEffectSpots();
     m_level.running = RunningState{};
+    // Room for the digs of a busy colony's history span: the colony's digging grows no list in play.
+    m_level.running.digHistory.reserve(kDigHistoryRoom);
     m_level.running.digHistorySwitch = 1;
     m_level.running.coinThreshold = -1;
     m_level.startObjectId = 0;

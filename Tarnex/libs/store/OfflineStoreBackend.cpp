@@ -21,6 +21,10 @@ constexpr size_t kSpareByteBudget = 16u * 1024u * 1024u;
 constexpr size_t kSpareByteCapacity = 4096;
 // How much of the next waiting packet a take asks into the cache.
 constexpr size_t kPrefetchBytes = 1024;
+// The room of a statistics save: the encoded record and the old file's bytes (a file is read in
+// chunks of this size), and the side files' suffixes past the file's name.
+constexpr size_t kStatsBytesRoom = 4096;
+constexpr size_t kSideSuffixRoom = 8;
 
 std::string DefaultPersona()
 {
@@ -380,9 +384,15 @@ OfflineStoreBackend::User* OfflineStoreBackend::StatsUser(UserId user)
     if (!found || found->statsLoaded)
         return found;
     found->statsLoaded = true;
-    const std::string path = StatsPath(user);
+    found->statsPath = StatsPath(user);
+    const std::string& path = found->statsPath;
     if (path.empty())
         return found;
+    // The saves' storage takes its room with the first name: the first save in play takes none.
+    m_statsScratch.bytes.reserve(kStatsBytesRoom);
+    m_statsScratch.old.reserve(kStatsBytesRoom);
+    for (std::string* side : {&m_statsScratch.temp, &m_statsScratch.backup, &m_statsScratch.backupTemp})
+        side->reserve(path.size() + kSideSuffixRoom);
     switch (LoadUserStatsFile(path, found->stats))
     {
     case StatsLoad::Loaded:
@@ -521,11 +531,11 @@ bool OfflineStoreBackend::StoreStats(UserId user)
     if (!found)
         return false;
     bool saved = true;
-    const std::string path = StatsPath(user);
+    const std::string& path = found->statsPath;
     if (!path.empty())
     {
         ::mkdir(m_folder.c_str(), 0755);
-        saved = SaveUserStatsFile(path, found->stats, found->fileRefused);
+        saved = SaveUserStatsFile(path, found->stats, found->fileRefused, m_statsScratch);
         if (saved)
             found->fileRefused = false;
         else

@@ -178,6 +178,8 @@ private:
         // The file failed to load: the next save keeps its backup as it is.
         bool fileRefused = false;
         UserStatsRecord stats;
+        // The user's statistics file, named at the first use (empty without a folder).
+        std::string statsPath;
         // The last progress shown per achievement (current, maximum).
         std::map<std::string, std::pair<uint32_t, uint32_t>> shownProgress;
         // Unlocked since the last StoreStats, in the order set.
@@ -243,6 +245,8 @@ private:
     ApiCall NextCall() { return m_nextCall++; }
 
     std::string m_folder;
+    // The storage of the statistics saves, kept from save to save.
+    StatsFileScratch m_statsScratch;
     std::string m_workshopFolder;
     std::map<UgcQueryHandle, Query> m_queries;
     std::map<UgcUpdateHandle, PendingUpdate> m_updates;

@@ -4,6 +4,7 @@
 #include "Tarnex/libs/store/OfflineStoreBackend.h"
 #include "Tarnex/libs/store/StoreAuth.h"
 #include "core/CoreServices.h"
+#include "core/KeptList.h"
 #include "core/Utf8.h"
 
 #include <map>
@@ -21,6 +22,9 @@ struct QueuedAnswer
     std::function<void()> direct;
 };
 
+// The answers a pump usually delivers at once.
+constexpr size_t kQueuedRoom = 16;
+
 struct ClientState
 {
     bool started = false;
@@ -29,7 +33,9 @@ struct ClientState
     std::unique_ptr<IStoreBackend> backend;
     UserId currentUser = 0;
     std::vector<QueuedAnswer> queued;
-    std::map<CallbackHandle, std::pair<int, std::function<void(const void*)>>> callbacks;
+    // Each callback is held shared, so that a pump holds the one it calls (a callback may
+    // unregister itself) without copying it.
+    std::map<CallbackHandle, std::pair<int, std::shared_ptr<const std::function<void(const void*)>>>> callbacks;
     CallbackHandle nextHandle = 1;
 };
 
@@ -77,6 +83,9 @@ bool Init(std::unique_ptr<IStoreBackend> backend)
     state.started = true;
     state.warnedNotStarted = false;
     state.currentUser = state.backend ? state.backend->GetLoggedOnUser() : 0;
+    // The queue and the pump's list take their room now: the first answers of play take none.
+    state.queued.reserve(kQueuedRoom);
+    KeptList<std::vector<QueuedAnswer>>::KeepReady(1, kQueuedRoom);
     return state.backend && state.backend->IsOnline();
 }
 
@@ -139,7 +148,8 @@ CallbackHandle Detail::Register(int callbackId, std::function<void(const void*)>
 {
     ClientState& state = State();
     const CallbackHandle handle = state.nextHandle++;
-    state.callbacks[handle] = {callbackId, std::move(callback)};
+    state.callbacks[handle] = {callbackId,
+                               std::make_shared<const std::function<void(const void*)>>(std::move(callback))};
     return handle;
 }
 
@@ -169,9 +179,14 @@ void RunCallbacks()
     }
     if (state.backend)
         state.backend->Service();
-    // Answers queued by the callbacks themselves wait for the next pump.
-    std::vector<QueuedAnswer> due;
+    // Answers queued by the callbacks themselves wait for the next pump. The lists are borrowed
+    // kept ones, so that the queue keeps its room from pump to pump: a pump in a frame of play
+    // and the answers queued after it take no new storage.
+    KeptList<std::vector<QueuedAnswer>> keptDue;
+    std::vector<QueuedAnswer>& due = keptDue.Get();
     due.swap(state.queued);
+    KeptList<std::vector<CallbackHandle>> keptHandles;
+    std::vector<CallbackHandle>& handles = keptHandles.Get();
     for (QueuedAnswer& answer : due)
     {
         if (answer.direct)
@@ -180,7 +195,7 @@ void RunCallbacks()
             continue;
         }
         // A callback may register or unregister others: each is looked up again before its call.
-        std::vector<CallbackHandle> handles;
+        handles.clear();
         for (const auto& [handle, entry] : state.callbacks)
             if (entry.first == answer.callbackId)
                 handles.push_back(handle);
@@ -189,8 +204,8 @@ void RunCallbacks()
             const auto found = state.callbacks.find(handle);
             if (found == state.callbacks.end())
                 continue;
-            const std::function<void(const void*)> callback = found->second.second;
-            callback(answer.payload.get());
+            const std::shared_ptr<const std::function<void(const void*)>> callback = found->second.second;
+            (*callback)(answer.payload.get());
         }
     }
 }

@@ -129,39 +129,55 @@ bool WriteFlushed(const std::string& path, const uint8_t* data, size_t size)
 
 std::vector<uint8_t> EncodeUserStats(const UserStatsRecord& record)
 {
-    std::vector<uint8_t> out(kMagic, kMagic + 4);
-    Put32(out, static_cast<uint32_t>(kStatsFileVersion));
-    // Entries whose key cannot be written are left out rather than written unreadable.
-    std::vector<const std::pair<const std::string, int32_t>*> ints;
-    for (const auto& entry : record.intStats)
-        if (KeyFits(entry.first) && ints.size() < static_cast<size_t>(kMaxEntries))
-            ints.push_back(&entry);
-    Put32(out, static_cast<uint32_t>(ints.size()));
-    for (const auto* entry : ints)
-    {
-        PutKey(out, entry->first);
-        Put32(out, static_cast<uint32_t>(entry->second));
-    }
-    std::vector<const std::pair<const std::string, float>*> floats;
-    for (const auto& entry : record.floatStats)
-        if (KeyFits(entry.first) && floats.size() < static_cast<size_t>(kMaxEntries))
-            floats.push_back(&entry);
-    Put32(out, static_cast<uint32_t>(floats.size()));
-    for (const auto* entry : floats)
-    {
-        PutKey(out, entry->first);
-        uint32_t bits = 0;
-        std::memcpy(&bits, &entry->second, 4);
-        Put32(out, bits);
-    }
-    std::vector<const std::string*> keys;
-    for (const std::string& key : record.achievements)
-        if (KeyFits(key) && keys.size() < static_cast<size_t>(kMaxEntries))
-            keys.push_back(&key);
-    Put32(out, static_cast<uint32_t>(keys.size()));
-    for (const std::string* key : keys)
-        PutKey(out, *key);
+    std::vector<uint8_t> out;
+    EncodeUserStats(record, out);
     return out;
+}
+
+void EncodeUserStats(const UserStatsRecord& record, std::vector<uint8_t>& out)
+{
+    out.assign(kMagic, kMagic + 4);
+    Put32(out, static_cast<uint32_t>(kStatsFileVersion));
+    // Entries whose key cannot be written are left out rather than written unreadable, and no list
+    // holds more than kMaxEntries: each list is counted first, then its first entries that fit are
+    // written.
+    const auto counted = [](const auto& entries, const auto& keyOf) {
+        size_t count = 0;
+        for (const auto& entry : entries)
+            if (KeyFits(keyOf(entry)) && count < static_cast<size_t>(kMaxEntries))
+                ++count;
+        return count;
+    };
+    const auto firstKey = [](const auto& entry) -> const std::string& { return entry.first; };
+    const auto wholeKey = [](const std::string& key) -> const std::string& { return key; };
+    size_t left = counted(record.intStats, firstKey);
+    Put32(out, static_cast<uint32_t>(left));
+    for (const auto& entry : record.intStats)
+        if (left > 0 && KeyFits(entry.first))
+        {
+            PutKey(out, entry.first);
+            Put32(out, static_cast<uint32_t>(entry.second));
+            --left;
+        }
+    left = counted(record.floatStats, firstKey);
+    Put32(out, static_cast<uint32_t>(left));
+    for (const auto& entry : record.floatStats)
+        if (left > 0 && KeyFits(entry.first))
+        {
+            PutKey(out, entry.first);
+            uint32_t bits = 0;
+            std::memcpy(&bits, &entry.second, 4);
+            Put32(out, bits);
+            --left;
+        }
+    left = counted(record.achievements, wholeKey);
+    Put32(out, static_cast<uint32_t>(left));
+    for (const std::string& key : record.achievements)
+        if (left > 0 && KeyFits(key))
+        {
+            PutKey(out, key);
+            --left;
+        }
 }
 
 bool DecodeUserStats(const uint8_t* data, size_t size, UserStatsRecord& out, std::string* error)
@@ -226,28 +242,35 @@ StatsLoad LoadUserStatsFile(const std::string& path, UserStatsRecord& out)
 
 bool SaveUserStatsFile(const std::string& path, const UserStatsRecord& record, bool keepBackupAsIs)
 {
-    const std::vector<uint8_t> bytes = EncodeUserStats(record);
-    const std::string temp = path + ".tmp";
-    if (!WriteFlushed(temp, bytes.data(), bytes.size()))
+    StatsFileScratch scratch;
+    return SaveUserStatsFile(path, record, keepBackupAsIs, scratch);
+}
+
+bool SaveUserStatsFile(const std::string& path, const UserStatsRecord& record, bool keepBackupAsIs,
+                       StatsFileScratch& scratch)
+{
+    EncodeUserStats(record, scratch.bytes);
+    scratch.temp.assign(path).append(".tmp");
+    if (!WriteFlushed(scratch.temp, scratch.bytes.data(), scratch.bytes.size()))
     {
-        ::unlink(temp.c_str());
+        ::unlink(scratch.temp.c_str());
         return false;
     }
     if (!keepBackupAsIs)
     {
-        std::vector<uint8_t> old;
         bool missing = false;
-        if (ReadWhole(path, old, missing))
+        if (ReadWhole(path, scratch.old, missing))
         {
-            const std::string backupTemp = path + ".bak.tmp";
-            if (!WriteFlushed(backupTemp, old.data(), old.size()) ||
-                std::rename(backupTemp.c_str(), (path + ".bak").c_str()) != 0)
-                ::unlink(backupTemp.c_str());
+            scratch.backupTemp.assign(path).append(".bak.tmp");
+            scratch.backup.assign(path).append(".bak");
+            if (!WriteFlushed(scratch.backupTemp, scratch.old.data(), scratch.old.size()) ||
+                std::rename(scratch.backupTemp.c_str(), scratch.backup.c_str()) != 0)
+                ::unlink(scratch.backupTemp.c_str());
         }
     }
-    if (std::rename(temp.c_str(), path.c_str()) != 0)
+    if (std::rename(scratch.temp.c_str(), path.c_str()) != 0)
     {
-        ::unlink(temp.c_str());
+        ::unlink(scratch.temp.c_str());
         return false;
     }
     return true;

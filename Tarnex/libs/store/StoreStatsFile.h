@@ -28,6 +28,8 @@ constexpr int32_t kMaxEntries = 1000;
 constexpr size_t kMaxKeyLength = 128;
 
 std::vector<uint8_t> EncodeUserStats(const UserStatsRecord& record);
+// The same bytes, written over out (which keeps its room).
+void EncodeUserStats(const UserStatsRecord& record, std::vector<uint8_t>& out);
 // False (and out untouched) for bytes that are not a whole record; error names the fault.
 bool DecodeUserStats(const uint8_t* data, size_t size, UserStatsRecord& out, std::string* error = nullptr);
 
@@ -46,4 +48,17 @@ StatsLoad LoadUserStatsFile(const std::string& path, UserStatsRecord& out);
 // keepBackupAsIs (the file failed to load and must not become the backup), then renames the new
 // file over path. False when any step failed; a good file is never replaced by a failed write.
 bool SaveUserStatsFile(const std::string& path, const UserStatsRecord& record, bool keepBackupAsIs);
+// The storage of a save that a caller saving again and again keeps from save to save: the
+// encoded record, the old file's bytes and the side files' paths.
+struct StatsFileScratch
+{
+    std::vector<uint8_t> bytes;
+    std::vector<uint8_t> old;
+    std::string temp;
+    std::string backup;
+    std::string backupTemp;
+};
+// The same save, in the scratch's storage.
+bool SaveUserStatsFile(const std::string& path, const UserStatsRecord& record, bool keepBackupAsIs,
+                       StatsFileScratch& scratch);
 } // namespace Store

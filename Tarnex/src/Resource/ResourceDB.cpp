@@ -22,9 +22,28 @@ LogRecord& BeginError(LogRecord& r, ILogger* logger, std::source_location where 
 
 ResourceDB::ResourceDB(std::shared_ptr<ILogger> logger) : m_logger(std::move(logger))
 {
-    m_spareEntries.reserve(kSpareNodes);
-    m_spareHandles.reserve(kSpareNodes);
     m_spareTypes.reserve(kSpareNodes);
+    // Every type's spares are made at once, so that the first channels of a game take no storage.
+    std::map<int, Entry> entries;
+    std::set<int> handles;
+    for (Spares& spares : m_spares)
+    {
+        spares.entries.reserve(kSpareNodes);
+        spares.handles.reserve(kSpareHandles);
+        for (size_t i = 0; i < kSpareNodes; ++i)
+            entries.emplace(static_cast<int>(i), Entry());
+        for (size_t i = 0; i < kSpareHandles; ++i)
+            handles.insert(static_cast<int>(i));
+        while (!entries.empty())
+            spares.entries.push_back(entries.extract(entries.begin()));
+        while (!handles.empty())
+            spares.handles.push_back(handles.extract(handles.begin()));
+    }
+}
+
+ResourceDB::Spares& ResourceDB::SparesOf(int type)
+{
+    return m_spares[type >= 0 && type < kTypesWithSpares ? static_cast<size_t>(type) : kTypesWithSpares];
 }
 
 int ResourceDB::Register(std::shared_ptr<IEngineResource> resource, const Path& name, int32_t flags, int parent)
@@ -52,12 +71,13 @@ int ResourceDB::Register(std::shared_ptr<IEngineResource> resource, const Path& 
         }
     }
     Index(handle, entry);
-    if (m_spareEntries.empty())
+    std::vector<EntryNode>& spareEntries = SparesOf(entry.type).entries;
+    if (spareEntries.empty())
         m_entries.emplace(handle, std::move(entry));
     else
     {
-        EntryNode node = std::move(m_spareEntries.back());
-        m_spareEntries.pop_back();
+        EntryNode node = std::move(spareEntries.back());
+        spareEntries.pop_back();
         node.key() = handle;
         node.mapped() = std::move(entry);
         m_entries.insert(std::move(node));
@@ -118,6 +138,7 @@ bool ResourceDB::Release(int handle)
         if (--it->second.refCount > 0)
             break;
         int parent = it->second.parent;
+        const int type = it->second.type;
         Unindex(it->first, it->second);
         if (!first)
             first = std::move(it->second.resource);
@@ -125,7 +146,7 @@ bool ResourceDB::Release(int handle)
             dropped.push_back(std::move(it->second.resource));
         EntryNode node = m_entries.extract(it);
         node.mapped() = Entry();
-        Keep(m_spareEntries, std::move(node));
+        Keep(SparesOf(type).entries, std::move(node));
         ++m_removals;
         if (parent == kNoResource)
             break;
@@ -218,8 +239,9 @@ int ResourceDB::ListByType(int type, std::vector<int>& out) const
 
 void ResourceDB::Index(int handle, const Entry& entry)
 {
+    Spares& spares = SparesOf(entry.type);
     if (!entry.name.IsEmpty())
-        InsertHandle(m_byName[entry.name], handle);
+        InsertHandle(m_byName[entry.name], handle, spares);
     auto type = m_byType.find(entry.type);
     if (type == m_byType.end())
     {
@@ -233,34 +255,38 @@ void ResourceDB::Index(int handle, const Entry& entry)
             type = m_byType.insert(std::move(node)).position;
         }
     }
-    InsertHandle(type->second, handle);
+    InsertHandle(type->second, handle, spares);
 }
 
-void ResourceDB::InsertHandle(std::set<int>& handles, int handle)
+void ResourceDB::InsertHandle(std::set<int>& handles, int handle, Spares& spares)
 {
-    if (m_spareHandles.empty())
+    if (spares.handles.empty())
     {
         handles.insert(handle);
         return;
     }
-    HandleNode node = std::move(m_spareHandles.back());
-    m_spareHandles.pop_back();
+    HandleNode node = std::move(spares.handles.back());
+    spares.handles.pop_back();
     node.value() = handle;
     auto placed = handles.insert(std::move(node));
     // Already listed: the node stays spare.
-    Keep(m_spareHandles, std::move(placed.node));
+    Keep(spares.handles, std::move(placed.node), kSpareHandles);
 }
 
-void ResourceDB::EraseHandle(std::set<int>& handles, int handle) { Keep(m_spareHandles, handles.extract(handle)); }
+void ResourceDB::EraseHandle(std::set<int>& handles, int handle, Spares& spares)
+{
+    Keep(spares.handles, handles.extract(handle), kSpareHandles);
+}
 
 void ResourceDB::Unindex(int handle, const Entry& entry)
 {
+    Spares& spares = SparesOf(entry.type);
     if (!entry.name.IsEmpty())
     {
         auto it = m_byName.find(entry.name);
         if (it != m_byName.end())
         {
-            EraseHandle(it->second, handle);
+            EraseHandle(it->second, handle, spares);
             if (it->second.empty())
                 m_byName.erase(it);
         }
@@ -268,7 +294,7 @@ void ResourceDB::Unindex(int handle, const Entry& entry)
     auto it = m_byType.find(entry.type);
     if (it != m_byType.end())
     {
-        EraseHandle(it->second, handle);
+        EraseHandle(it->second, handle, spares);
         if (it->second.empty())
             Keep(m_spareTypes, m_byType.extract(it));
     }

@@ -6,6 +6,7 @@
 #include "Tarnex/src/Log/ILogger.h"
 #include "Tarnex/src/Resource/IEngineResource.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -105,24 +106,38 @@ private:
 
     void Index(int handle, const Entry& entry);
     void Unindex(int handle, const Entry& entry);
-    // The handle into a handle set, in a node kept from an earlier removal when one is kept.
-    void InsertHandle(std::set<int>& handles, int handle);
-    // Removes the handle from the set, keeping its node for a later insertion.
-    void EraseHandle(std::set<int>& handles, int handle);
-    // Keeps an emptied node for reuse while fewer than kSpareNodes of its kind are kept.
-    template <class Node>
-    static void Keep(std::vector<Node>& spares, Node node)
-    {
-        if (node && spares.size() < kSpareNodes)
-            spares.push_back(std::move(node));
-    }
-
     // Entries come and go all the time (a sound's channel lives as long as it plays): the nodes
     // of the removed ones are kept, a few of each kind, and serve the next registrations.
     static constexpr size_t kSpareNodes = 16;
+    // A named entry takes two handle nodes: its name's set and its type's.
+    static constexpr size_t kSpareHandles = 2 * kSpareNodes;
     using EntryNode = std::map<int, Entry>::node_type;
     using HandleNode = std::set<int>::node_type;
     using TypeNode = std::map<int, std::set<int>>::node_type;
+    // The kept nodes of the entries of one resource type and of their handles in the indexes. Each
+    // type keeps its own: the entries of a type that comes and goes (sound channels) find theirs
+    // kept however many entries of the types that stay (pictures) were made meanwhile.
+    struct Spares
+    {
+        std::vector<EntryNode> entries;
+        std::vector<HandleNode> handles;
+    };
+    // The engine's resource types each have spares of their own, made when the registry is; any
+    // other type shares the last.
+    static constexpr int kTypesWithSpares = 8;
+
+    Spares& SparesOf(int type);
+    // The handle into a handle set, in a node kept from an earlier removal when one is kept.
+    void InsertHandle(std::set<int>& handles, int handle, Spares& spares);
+    // Removes the handle from the set, keeping its node for a later insertion.
+    void EraseHandle(std::set<int>& handles, int handle, Spares& spares);
+    // Keeps an emptied node for reuse while fewer than limit of its kind are kept.
+    template <class Node>
+    static void Keep(std::vector<Node>& spares, Node node, size_t limit = kSpareNodes)
+    {
+        if (node && spares.size() < limit)
+            spares.push_back(std::move(node));
+    }
 
     std::shared_ptr<ILogger> m_logger;
     std::map<int, Entry> m_entries;
@@ -131,8 +146,7 @@ private:
     std::map<int, std::set<int>> m_byType;
     int m_nextHandle = kFirstHandle;
     uint64_t m_removals = 0;
-    std::vector<EntryNode> m_spareEntries;
-    std::vector<HandleNode> m_spareHandles;
+    std::array<Spares, kTypesWithSpares + 1> m_spares;
     std::vector<TypeNode> m_spareTypes;
 };
 } // namespace Tarnex

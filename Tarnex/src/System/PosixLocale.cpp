@@ -3,6 +3,7 @@
 
 #include "Tarnex/portable/Portable.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -50,13 +51,9 @@ int PosixLocale::Utf8ToWide(const char* source, char16_t* target, size_t capacit
 {
     if (!source || !target)
         return 0;
-    bool ok = false;
-    std::u16string wide = Utf8ToWideString(source, &ok);
-    if (!ok || wide.size() + 1 > capacity || wide.size() + 1 > static_cast<size_t>(std::numeric_limits<int>::max()))
-        return 0;
-    std::memcpy(target, wide.data(), wide.size() * sizeof(char16_t));
-    target[wide.size()] = 0;
-    return static_cast<int>(wide.size() + 1);
+    // Straight into the target: the log converts every line it is given through here.
+    const size_t limit = std::min(capacity, static_cast<size_t>(std::numeric_limits<int>::max()));
+    return static_cast<int>(Utf8ToWideBuffer(source, target, limit));
 }
 
 int PosixLocale::WideToUtf8(const char16_t* source, char* target, size_t capacity)

@@ -438,3 +438,34 @@ TEST_F(CreatureQueueTest, TheStateStackPutsBackStatesAndPaths)
     EXPECT_EQ(stack.StateDepth(), 0u);
 }
 } // namespace
+
+// A search list that ends leaves its block and its lists for the next one made: the next starts
+// with no search and no spare of the ended one, and its searches run as in a new list.
+TEST_F(CreatureQueueTest, AListMadeAfterAnEndedOneStartsEmptyOnItsKeptStorage)
+{
+    const void* block = nullptr;
+    {
+        Ref<PathMan> ended(new PathMan(&creature));
+        block = ended.Get();
+        ended->AddRequest(vec2i(1, 3), vec2i(7, 3), PathContainer::kOnGoal, 70);
+        ended->AddRequest(vec2i(1, 3), vec2i(3, 3), PathContainer::kOnGoal, 30);
+        ended->Clear();
+        ASSERT_EQ(ended->SpareCount(), 2u);
+        // One still queued when the list ends.
+        ended->AddSkeletonRequest(vec2i(1, 3), vec2i(6, 3), PathContainer::kOnGoal, 6);
+    }
+    Ref<PathMan> next(new PathMan(&creature));
+    EXPECT_EQ(static_cast<const void*>(next.Get()), block) << "the ended list's block is taken again";
+    EXPECT_EQ(next->Count(), 0u);
+    EXPECT_EQ(next->SpareCount(), 0u);
+    PathStructTyped<PathMaker>* request = next->AddRequest(vec2i(1, 3), vec2i(5, 3), PathContainer::kOnGoal, 5);
+    EXPECT_EQ(next->Count(), 1u);
+    bool taken = false;
+    NewFrame();
+    std::unique_ptr<PathStruct> found(next->PopFinished(taken));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found.get(), static_cast<PathStruct*>(request));
+    EXPECT_EQ(found->value, 5);
+    EXPECT_EQ(Cells(*found->container).back(), vec2i(5, 3));
+    EXPECT_EQ(next->Count(), 0u);
+}

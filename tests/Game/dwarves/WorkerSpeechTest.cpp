@@ -163,3 +163,16 @@ TEST_F(WorkerSpeechTest, TheActionIconAndTheRangedAnimationSpeed)
     ASSERT_TRUE(dwarf.GetSkills().AddOrImproveByName("archer", 100.0f));
     EXPECT_NEAR(dwarf.GetRangedAnimationSpeed(), 1.8f, 1e-5f);
 }
+
+TEST_F(WorkerSpeechTest, EachBubbleHoldsExactlyItsOwnTextAfterALongerOne)
+{
+    // A key without a text is shown as the key itself: a long speech, then a short one.
+    Worker& a = Dwarf(2);
+    Worker& b = Dwarf(5);
+    a.Say("SpeechOfAKeyLongerThanAnyShortText");
+    b.Say("SpeechShort");
+    const std::vector<HelpItem>& hints = Helper::Instance()->GetHints();
+    ASSERT_EQ(hints.size(), 2u);
+    EXPECT_EQ(hints[0].text, "SpeechOfAKeyLongerThanAnyShortText");
+    EXPECT_EQ(hints[1].text, "SpeechShort");
+}

@@ -2,6 +2,7 @@
 // overflow, and the losses on lava, over sea water and at the deadline.
 #include "Source/Game/environment/Water.h"
 #include "tests/Game/environment/WaterGrid.h"
+#include "tests/support/AllocationProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -174,5 +175,21 @@ TEST_F(WaterFlowTest, AColumnsBottomIsHandledOnceAStep)
     ASSERT_EQ(water.GetActiveUnits().size(), 10u);
     water.FlowStep();
     EXPECT_EQ(Total(), 9);
+}
+
+TEST_F(WaterFlowTest, TheFirstStepsOfANewGridTakeNoStorage)
+{
+    // A pool let loose on a new grid falls, slides and settles, waking, searching and grouping more
+    // water at each step than the step before: the room made with the grid holds every list.
+    Water& water = Paint({"......", "55....", "55....", "######"});
+    for (int32_t y = 1; y <= 2; ++y)
+        for (int32_t x = 0; x <= 1; ++x)
+            water.ActivateCell(CellPos{x, y});
+    // The world fills its movement table on its first blocking test, as a world's start does.
+    (void)Water::CanFallFrom(world, CellPos{0, 2});
+    testsupport::allocprobe::Arm();
+    Steps(water, 30);
+    EXPECT_EQ(testsupport::allocprobe::Disarm(), 0);
+    EXPECT_NE(Picture(), (Rows{"......", "55....", "55....", "######"})) << "the pool spread";
 }
 } // namespace

@@ -11,6 +11,7 @@
 #include "framework/layout/engLayoutText.h"
 #include "tests/Game/world/WorldTestSupport.h"
 #include "tests/framework/AppTestSupport.h"
+#include "tests/support/AllocationProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -244,4 +245,48 @@ TEST_F(HelperTest, AHintNoLayoutCanShowIsARecordThatTimesOut)
     EXPECT_NE(helper->Find(id), nullptr);
     helper->Update(1.5f);
     EXPECT_EQ(helper->Find(id), nullptr);
+}
+
+// A hint made after others were forgotten takes their texts' storage: it holds and shows only its
+// own texts, and a hint shown and forgotten again and again allocates nothing.
+TEST_F(HelperTest, AHintShownAndForgottenAgainAndAgainHoldsOnlyItsOwnTextsAndAllocatesNothing)
+{
+    // The layout's events are read as the dialog's frames read them.
+    engRequest event;
+    const auto frame = [&](float dt) {
+        helper->Update(dt);
+        FinishAnimations();
+        while (layout->PopRequest(event))
+        {
+        }
+    };
+    const auto round = [&](const String& prefix, const String& words, bool removed) {
+        const int32_t id = helper->AddHint(prefix, layout, vec2f(300, 200), words, 1.0f, 0, true, Helper::kStylePop);
+        frame(0.0f);
+        if (removed)
+            helper->RemoveHint(id);
+        for (int i = 0; i < 10 && helper->Find(id); ++i)
+            frame(1.0f);
+    };
+    const String bare("Bare");
+    const String words("the first text of a hint, longer than the others");
+    for (bool removed : {false, true, false})
+        round(bare, words, removed);
+    testsupport::allocprobe::Arm();
+    for (bool removed : {false, true, false, true})
+        round(bare, words, removed);
+    EXPECT_EQ(testsupport::allocprobe::Disarm(), 0);
+    EXPECT_TRUE(helper->GetHints().empty());
+
+    const int32_t shortOne = Add("Bare", vec2f(300, 200), 5.0f, 0, true, Helper::kStylePop, "x");
+    ASSERT_NE(helper->Find(shortOne), nullptr);
+    EXPECT_EQ(helper->Find(shortOne)->text, "x");
+    EXPECT_EQ(helper->Find(shortOne)->prefix, "Bare");
+    round(String("Help"), String("a long text that the text element shows first"), false);
+    const int32_t help = Add("Help", vec2f(300, 200), 5.0f, 0, true, Helper::kStylePop, "ab");
+    EXPECT_EQ(helper->Find(help)->text, "ab");
+    EXPECT_EQ(helper->Find(help)->prefix, "Help");
+    auto* text = dynamic_cast<engLayoutText*>(Element("HelpHintText"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->GetArgument(1), u"ab");
 }

@@ -235,6 +235,25 @@ TEST_F(HudIndicatorsTest, RisingGainsAllocateNothingOnceAFewHaveRisen)
     EXPECT_FLOAT_EQ(Element("small_exp")->GetPosition().y, 50.0f);
 }
 
+TEST_F(HudIndicatorsTest, GainsComingWhileTheLastStillRisesRestartTheRiseAndAllocateNothing)
+{
+    // Each small gain stops the rise still running on its text and starts it again from below.
+    const auto gain = [&](int32_t amount) {
+        hud->ShowExperienceGain(amount, FastPanelDialog::ExperienceGainSize(amount));
+        EXPECT_FLOAT_EQ(Element("small_exp")->GetPosition().y, 100.0f) << amount;
+        hud->Dialog::Update(0.2f);
+    };
+    for (int i = 0; i < 12; ++i)
+        gain(i % 2 == 0 ? 9 : 8);
+    ASSERT_TRUE(Animated("small_exp"));
+    testsupport::allocprobe::Arm();
+    for (int32_t amount : {2, 7, 5, 1, 9, 3})
+        gain(amount);
+    EXPECT_EQ(testsupport::allocprobe::Disarm(), 0);
+    EXPECT_EQ(hud->GetLayout()->GetAnimationCount(), 1) << "one rise at a time";
+    EXPECT_LT(Element("small_exp")->GetPosition().y, 100.0f) << "the last rise is under way";
+}
+
 TEST_F(HudIndicatorsTest, TheExperienceBarFillsAndHintsUpToTheTopLevel)
 {
     struct Case

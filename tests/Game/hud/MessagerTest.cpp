@@ -206,6 +206,27 @@ TEST_F(MessagerLinesTest, ABurstOfLinesGoesWithoutGrowingTheLists)
     EXPECT_TRUE(Lines().empty());
 }
 
+TEST_F(MessagerLinesTest, TheFirstLinesOfAWorldTakeNoStorage)
+{
+    // The spare lines made at the program's start, and the lines a cleared list gives back, have
+    // room for an ordinary line's text: the first dug blocks' experience lines of a world take
+    // nothing from the heap, and each shows its own text.
+    const String texts[] = {String("12 experience obtained."), String("A vein of coal was found here.")};
+    testsupport::allocprobe::Arm();
+    for (size_t i = 0; i < Messager::kMaxLines; ++i)
+        Messager::AddMessage(texts[i % 2], -1);
+    EXPECT_EQ(testsupport::allocprobe::Disarm(), 0);
+    ASSERT_EQ(Lines().size(), Messager::kMaxLines);
+    EXPECT_EQ(Lines()[0].text, texts[0]);
+    EXPECT_EQ(Lines()[1].text, texts[1]);
+    Messager::Clear();
+    testsupport::allocprobe::Arm();
+    Messager::AddMessage(texts[1], -1);
+    EXPECT_EQ(testsupport::allocprobe::Disarm(), 0);
+    ASSERT_EQ(Lines().size(), 1u);
+    EXPECT_EQ(Lines()[0].text, texts[1]);
+}
+
 TEST_F(MessagerLinesTest, ColoursCompareTheWholeCategory)
 {
     const struct

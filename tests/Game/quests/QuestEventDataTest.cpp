@@ -120,4 +120,29 @@ TEST_F(QuestEventStreamTest, ASteadyStreamOfDugBlocksAllocatesNothing)
     EXPECT_EQ(raised[raised.size() - 2].parameters, dug[198 % 3]);
     EXPECT_EQ(raised.front().event, code);
 }
+
+TEST_F(QuestEventStreamTest, TheFirstRecordsOfAManagerAndOfAClearedOneTakeKeptStorage)
+{
+    // The recent list fills up from the values' storage kept by the manager, and a clear gives the
+    // records' storage back: a record written on it holds its own event's values alone.
+    const int code = static_cast<int>(QuestEventCode::DigBlock);
+    const std::vector<int32_t> first{1, 10, 20};
+    const std::vector<int32_t> later{2, 11, 21};
+    quests->OnEvent(code, first);
+    testsupport::allocprobe::Arm();
+    for (size_t i = 1; i < QuestsManager::kRecentEvents; ++i)
+        quests->OnEvent(code, later);
+    EXPECT_EQ(testsupport::allocprobe::Disarm(), 0);
+    ASSERT_EQ(quests->GetRaisedEvents().size(), QuestsManager::kRecentEvents);
+    EXPECT_EQ(quests->GetRaisedEvents().front().parameters, first);
+
+    quests->Clear();
+    EXPECT_TRUE(quests->GetRaisedEvents().empty());
+    quests->OnEvent(code, std::vector<int32_t>{7});
+    quests->OnEvent(code, std::vector<int32_t>{});
+    const auto& raised = quests->GetRaisedEvents();
+    ASSERT_EQ(raised.size(), 2u);
+    EXPECT_EQ(raised[0].parameters, (std::vector<int32_t>{7}));
+    EXPECT_TRUE(raised[1].parameters.empty());
+}
 } // namespace

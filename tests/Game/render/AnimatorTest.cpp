@@ -92,6 +92,41 @@ TEST_F(AnimatorTest, ThePlayingPlayersAreAdvanced)
     loop = nullptr;
 }
 
+TEST_F(AnimatorTest, AKeptPlayerWaitsOffTheListUntilTakenAndAReloadDropsIt)
+{
+    File(R"(<ani name="loop" frames="3" framerate="1"/><ani name="walk" frames="2"/>)");
+    Animator* animator = Animator::Instance();
+    Animation* loop = animator->Find(HashString("loop"));
+    animator->KeepEntityFor(loop);
+    animator->KeepEntityFor(loop);
+    animator->KeepEntityFor(nullptr);
+    EXPECT_TRUE(animator->GetEntities().empty()) << "kept aside, once per animation";
+    Ref<AnimationEntity> other = animator->CreateEntity(loop);
+    other->Play(true);
+    animator->Update(1.0f);
+
+    Ref<AnimationEntity> first = animator->TakeEntityByName(HashString("loop"));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->GetAnimation(), loop);
+    EXPECT_EQ(first->GetOrderPosition(), 0) << "not advanced while kept";
+    EXPECT_EQ(animator->GetEntities(), (std::vector<AnimationEntity*>{other.Get(), first.Get()}))
+        << "joins the list where a new player would";
+    Ref<AnimationEntity> second = animator->TakeEntity(loop);
+    ASSERT_TRUE(second);
+    EXPECT_NE(second.Get(), first.Get()) << "none kept any more: a new one";
+    EXPECT_FALSE(animator->TakeEntity(nullptr));
+
+    // A kept player holds the layers of the animation as it was.
+    Animation* walk = animator->Find(HashString("walk"));
+    animator->KeepEntityFor(walk);
+    File(R"(<ani name="walk" frames="2"><layers><layer name="l"/></layers></ani>)");
+    animator->Reload(walk);
+    EXPECT_EQ(animator->TakeEntity(walk)->GetLayers().size(), 1u);
+    first = nullptr;
+    second = nullptr;
+    other = nullptr;
+}
+
 TEST_F(AnimatorTest, ReloadReadsTheFirstEntryOfTheNameIntoTheSameAnimation)
 {
     File(R"(<ani name="walk" frames="2"/><ani name="walk" frames="9"/>)");

@@ -121,6 +121,27 @@ TEST_F(SpineAnimationTest, SkeletonDataLoadsOnceAndABrokenFileIsMissingForGood)
     EXPECT_EQ(Resource(R"(<m path="spine/none" json="none.json"/>)")->GetBoneNames(), Names{});
 }
 
+TEST_F(SpineAnimationTest, EachNameKeepsItsOwnSettingsRecordHoweverManyAreAdded)
+{
+    // Records added in any order, before and after the skeleton data is read, are each found again.
+    Ref<SpineAnimation> r = Figure("");
+    std::vector<std::string> names;
+    for (int i = 0; i < 40; ++i)
+        names.push_back("anim" + std::to_string((i * 17) % 40));
+    for (size_t i = 0; i < names.size(); ++i)
+    {
+        if (i == 20)
+        {
+            ASSERT_TRUE(r->EnsureSkeletonData());
+        }
+        r->GetSettings(HashName(names[i])).timeScale = static_cast<float>(i + 1);
+    }
+    ASSERT_EQ(r->GetAllSettings().size(), names.size());
+    for (size_t i = 0; i < names.size(); ++i)
+        EXPECT_FLOAT_EQ(r->GetSettings(HashName(names[i])).timeScale, static_cast<float>(i + 1)) << names[i];
+    EXPECT_EQ(r->GetAllSettings().size(), names.size()) << "found, not added again";
+}
+
 TEST_F(SpineAnimationTest, SettingsOfUnknownAnimationsAreAddedAndEventNamesAreListedOnce)
 {
     Ref<SpineAnimation> r = Figure(R"(<events><event name="step"/><event name="shout"/><event name="step"/></events>)");

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <stdexcept>
 #include <vector>
 
@@ -169,6 +170,52 @@ TEST_F(WorldCellMarksTest, StrikeMarksOfNewCellsReuseTheEntriesOfRemovedOnes)
     EXPECT_FLOAT_EQ(marks.at(world.CellToIndex(4, 3)).strength, 3.0f);
     EXPECT_EQ(marks.Find(world.CellToIndex(1, 2)), nullptr);
     EXPECT_EQ(marks.GetGridIndices(), (std::vector<int32_t>{world.CellToIndex(5, 5), world.CellToIndex(4, 3)}));
+}
+
+TEST_F(WorldCellMarksTest, MarksThatComeAndGoKeepTheirValuesInKeptBlocks)
+{
+    // The dwarves' digging adds marks at the end and removes them near the front (and now and then
+    // one in between): the list's blocks are kept and taken again. Over many blocks' worth of
+    // marks each mark keeps its own values and place, and once the list has gone round, a round
+    // takes nothing from the heap.
+    CellMarks& marks = world.GetCellMarks();
+    // The expected marks: their cells in order, and the strength of each cell's mark (-1: none).
+    std::vector<int32_t> order;
+    order.reserve(16);
+    std::vector<float> strengths(36, -1.0f);
+    const auto round = [&](int32_t r) {
+        const int32_t index = r % 36;
+        ASSERT_LT(strengths[static_cast<size_t>(index)], 0.0f);
+        marks[index].strength = static_cast<float>(r);
+        strengths[static_cast<size_t>(index)] = static_cast<float>(r);
+        order.push_back(index);
+        if (order.size() <= 14)
+            return;
+        const size_t gone = r % 5 == 0 ? order.size() / 2 : 0;
+        marks.Remove(order[gone]);
+        strengths[static_cast<size_t>(order[gone])] = -1.0f;
+        order.erase(order.begin() + static_cast<std::ptrdiff_t>(gone));
+    };
+    const auto check = [&]() {
+        ASSERT_EQ(marks.GetGridIndices(), order);
+        ASSERT_EQ(marks.size(), order.size());
+        for (size_t i = 0; i < order.size(); ++i)
+        {
+            const CellMark& mark = marks.GetMarks()[i];
+            EXPECT_EQ(mark.index, order[i]);
+            EXPECT_FLOAT_EQ(mark.strength, strengths[static_cast<size_t>(order[i])]);
+            EXPECT_EQ(marks.Find(order[i]), &mark);
+        }
+    };
+    int32_t r = 0;
+    for (; r < 400; ++r)
+        round(r);
+    check();
+    testsupport::allocprobe::Arm();
+    for (; r < 800; ++r)
+        round(r);
+    EXPECT_EQ(testsupport::allocprobe::Disarm(), 0);
+    check();
 }
 
 } // namespace

@@ -274,7 +274,7 @@ TEST_F(ResourceDBTest, TextNamesAreMadeIntoPaths)
 
 TEST_F(ResourceDBTest, EntriesComingAndGoingKeepEveryAnswerRight)
 {
-    // A seeded churn of registrations and releases of three types, under a few names, some with a
+    // A seeded churn of registrations and releases of four types, under a few names, some with a
     // parent, checked after every step against a plain record of what should be there.
     struct Expected
     {
@@ -313,12 +313,15 @@ TEST_F(ResourceDBTest, EntriesComingAndGoingKeepEveryAnswerRight)
             e.name = names[next(4)];
             e.flags = static_cast<int32_t>(next(100));
             std::shared_ptr<IEngineResource> made;
-            if (const uint32_t kind = next(3); kind == 0)
+            // The last kind is a type of no engine resource, whose kept nodes are shared.
+            if (const uint32_t kind = next(4); kind == 0)
                 made = NewImage();
             else if (kind == 1)
                 made = std::make_shared<TestMaterial>();
-            else
+            else if (kind == 2)
                 made = std::make_shared<AbstractEngineResourceT<kResourceSoundChannel>>();
+            else
+                made = std::make_shared<AbstractEngineResourceT<40>>();
             e.type = made->GetResourceType();
             e.resource = made;
             int parent = ResourceDB::kNoResource;
@@ -372,7 +375,7 @@ TEST_F(ResourceDBTest, EntriesComingAndGoingKeepEveryAnswerRight)
             EXPECT_EQ(found, name.empty() ? std::vector<int>() : byName[name]);
         }
         for (const int type : {static_cast<int>(kResourceImage), static_cast<int>(kResourceMaterial),
-                               static_cast<int>(kResourceSoundChannel)})
+                               static_cast<int>(kResourceSoundChannel), 40})
         {
             std::vector<int> listed;
             db.ListByType(type, listed);

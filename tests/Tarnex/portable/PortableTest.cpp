@@ -170,6 +170,35 @@ TEST(Portable, Utf8Strictness)
     }
 }
 
+// The conversion into a kept string replaces whatever the string held; malformed input leaves it
+// empty.
+TEST(Portable, Utf8IntoAKeptStringReplacesWhatItHeld)
+{
+    struct Case
+    {
+        std::string bytes;
+        std::u16string wide;
+        bool valid;
+    } cases[] = {
+        {"plain", u"plain", true},
+        {"D\xC3\xBCnen \xF0\x9F\x98\x80", u"D\u00FCnen \U0001F600", true},
+        {"", u"", true},
+        {"a\xC3", u"", false},
+        {"\xED\xA0\x80", u"", false},
+        {"ok before \xFF", u"", false},
+    };
+    std::u16string kept = u"an earlier text, longer than every case here";
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.bytes);
+        bool ok = !c.valid;
+        EXPECT_EQ(Utf8ToWideInto(c.bytes, kept, &ok), c.valid);
+        EXPECT_EQ(ok, c.valid);
+        EXPECT_EQ(kept, c.wide);
+        EXPECT_EQ(Utf8ToWideString(c.bytes), c.wide);
+    }
+}
+
 TEST(Portable, WideRoundTrips)
 {
     const std::string text = "D\xC3\xBCnen \xF0\x9F\x98\x80";
@@ -190,4 +219,50 @@ TEST(Portable, WideRoundTrips)
     EXPECT_FALSE(ok);
     EXPECT_TRUE(CStrToWide(nullptr, &ok).empty());
     EXPECT_TRUE(ok);
+}
+
+TEST(Portable, ConversionsIntoKeptTextAndBuffersGiveTheStrictResults)
+{
+    const std::string inputs[] = {"",
+                                  "plain",
+                                  "D\xC3\xBCnen \xF0\x9F\x98\x80",
+                                  "\x80",
+                                  "a\xC3",
+                                  "\xC0\xAF",
+                                  "\xED\xA0\x80",
+                                  "\xFF",
+                                  std::string("nul\0inside", 10)};
+    for (const std::string& bytes : inputs)
+    {
+        bool ok = false;
+        const std::u16string strict = Utf8ToWideString(bytes, &ok);
+        std::u16string kept = u"kept ";
+        EXPECT_EQ(AppendUtf8AsWide(bytes, kept), ok) << bytes;
+        EXPECT_EQ(kept, ok ? u"kept " + strict : u"kept ") << bytes;
+
+        // Exactly room for the text and its terminator, then one unit less.
+        std::u16string buffer(strict.size() + 2, u'x');
+        const size_t fits = Utf8ToWideBuffer(bytes, buffer.data(), strict.size() + 1);
+        EXPECT_EQ(fits, ok ? strict.size() + 1 : 0u) << bytes;
+        if (ok)
+        {
+            EXPECT_EQ(buffer, strict + u'\0' + u'x') << bytes;
+        }
+        buffer.assign(strict.size() + 2, u'x');
+        EXPECT_EQ(Utf8ToWideBuffer(bytes, buffer.data(), strict.size()), 0u) << bytes;
+        EXPECT_EQ(buffer, std::u16string(strict.size() + 2, u'x')) << "left untouched: " << bytes;
+
+        if (ok)
+        {
+            std::string narrow = "kept ";
+            EXPECT_TRUE(AppendWideAsUtf8(strict, narrow));
+            EXPECT_EQ(narrow, "kept " + bytes);
+        }
+    }
+    for (const char16_t bad : {char16_t(0xD800), char16_t(0xDC00)})
+    {
+        std::string narrow = "kept ";
+        EXPECT_FALSE(AppendWideAsUtf8(std::u16string(u"a") + bad + u"b", narrow));
+        EXPECT_EQ(narrow, "kept ") << "nothing of a text with a lone surrogate";
+    }
 }

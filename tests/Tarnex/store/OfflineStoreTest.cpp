@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -450,6 +451,65 @@ TEST(StoreStatsFileTest, ARecordReadsBackAndBadBytesAreRefused)
         EXPECT_FALSE(Store::DecodeUserStats(c.bytes.data(), c.bytes.size(), untouched)) << c.what;
         EXPECT_EQ(untouched.intStats.size(), 1u) << c.what;
     }
+}
+
+// Saves that share their kept storage: a smaller record after a larger one, to a shorter path
+// after a longer one, writes only its own bytes, to its own side files; an encoding over earlier
+// bytes is the record's alone.
+// A key that cannot be written is left out, and a list keeps its first kMaxEntries entries that
+// can be.
+TEST(StoreStatsFileTest, UnwritableKeysAreLeftOutAndAListKeepsItsFirstEntries)
+{
+    Store::UserStatsRecord record;
+    record.intStats[std::string(Store::kMaxKeyLength + 1, 'a')] = 1;
+    for (int i = 0; i <= Store::kMaxEntries; ++i)
+        record.intStats["k" + std::to_string(10000 + i)] = i;
+    record.achievements.insert(std::string(Store::kMaxKeyLength + 1, 'b'));
+    record.achievements.insert("ACH_A");
+    const std::vector<uint8_t> bytes = Store::EncodeUserStats(record);
+    Store::UserStatsRecord read;
+    ASSERT_TRUE(Store::DecodeUserStats(bytes.data(), bytes.size(), read));
+    ASSERT_EQ(read.intStats.size(), static_cast<size_t>(Store::kMaxEntries));
+    EXPECT_EQ(read.intStats.begin()->first, "k10000");
+    EXPECT_EQ(read.intStats.rbegin()->first, "k" + std::to_string(10000 + Store::kMaxEntries - 1));
+    EXPECT_EQ(read.achievements, (std::set<std::string>{"ACH_A"}));
+}
+
+TEST(StoreStatsFileTest, SavesSharingTheirStorageWriteOnlyTheirOwnRecord)
+{
+    TempFolder folder;
+    Store::UserStatsRecord large;
+    for (int i = 0; i < 40; ++i)
+        large.intStats["stat_number_" + std::to_string(i)] = i;
+    large.floatStats["stat_fraction"] = 0.5f;
+    large.achievements.insert("ACH_SOMETHING_LONG_ENOUGH");
+    Store::UserStatsRecord small;
+    small.achievements.insert("ACH_B");
+    const std::string longPath = (folder.path / "a_rather_long_file_name_of_a_user.stats").string();
+    const std::string shortPath = (folder.path / "u.stats").string();
+    Store::StatsFileScratch scratch;
+    ASSERT_TRUE(Store::SaveUserStatsFile(longPath, large, false, scratch));
+    ASSERT_TRUE(Store::SaveUserStatsFile(longPath, large, false, scratch)) << "a save that keeps a backup";
+    ASSERT_TRUE(Store::SaveUserStatsFile(shortPath, small, false, scratch));
+    ASSERT_TRUE(Store::SaveUserStatsFile(shortPath, small, false, scratch));
+    Store::UserStatsRecord read;
+    EXPECT_EQ(Store::LoadUserStatsFile(shortPath, read), Store::StatsLoad::Loaded);
+    EXPECT_EQ(read, small);
+    EXPECT_EQ(Store::LoadUserStatsFile(shortPath + ".bak", read), Store::StatsLoad::Loaded);
+    EXPECT_EQ(read, small);
+    EXPECT_EQ(Store::LoadUserStatsFile(longPath, read), Store::StatsLoad::Loaded);
+    EXPECT_EQ(read, large);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"a_rather_long_file_name_of_a_user.stats",
+                                        "a_rather_long_file_name_of_a_user.stats.bak", "u.stats", "u.stats.bak"}))
+        << "no side file is left or named from an earlier path";
+    std::vector<uint8_t> bytes = Store::EncodeUserStats(large);
+    Store::EncodeUserStats(small, bytes);
+    EXPECT_EQ(bytes, Store::EncodeUserStats(small));
 }
 
 TEST_F(OfflineStoreTest, TheSchemaGivesTheDisplayTexts)

@@ -447,6 +447,80 @@ TEST(engLayoutAnimation, AnAnimationMadeAgainFromAnotherReusesItsTracks)
     EXPECT_EQ(copy.GetTrack(0)->GetEasingName(), source.GetTrack(0)->GetEasingName());
 }
 
+// An animation made from one of fewer tracks, cleared, or with a track removed keeps the tracks
+// it no longer has: they move nothing, count for nothing, and start as new when taken again.
+TEST_F(LayoutFixture, TracksAnAnimationNoLongerHasAreKeptUnplayedAndTakenAgainAsNew)
+{
+    Stage stage;
+    stage.object->SetPosition(100, 50);
+    A three;
+    A::Value* slide = three.AddTrack(A::kPos, "SineOut");
+    slide->SetBegin(0.0f, 0.0f);
+    slide->SetEnd(40.0f, 40.0f);
+    slide->SetTime(1.0f);
+    A::Value* move = three.AddTrack(A::kMoveX);
+    move->SetOrigin(7, 8);
+    move->SetBegin(1.0f);
+    move->SetEnd(2.0f);
+    move->SetDelay(0.5f);
+    move->SetTime(2.0f);
+    three.AddTrack(A::kAngle)->SetTime(3.0f);
+    A fade;
+    A::Value* out = fade.AddTrack(A::kFade);
+    out->SetEnd(0.0f);
+    out->SetTime(1.0f);
+
+    A copy(three);
+    copy = fade;
+    ASSERT_EQ(copy.GetTrackCount(), 1);
+    EXPECT_EQ(copy.GetTrack(1), nullptr);
+    EXPECT_FLOAT_EQ(copy.GetDuration(), 1.0f) << "the kept tracks do not count";
+    copy.Start(stage.object, false);
+    Play(copy, 2.0f);
+    EXPECT_EQ(stage.object->GetPosition(), vec2f(100, 50)) << "a kept track moves nothing";
+    EXPECT_FLOAT_EQ(stage.object->GetAlpha(), 0.0f);
+
+    // Made again from the longer one: its tracks whole, in the kept storage.
+    testsupport::allocprobe::Arm();
+    copy = three;
+    EXPECT_EQ(testsupport::allocprobe::Disarm(), 0);
+    ASSERT_EQ(copy.GetTrackCount(), 3);
+    EXPECT_EQ(copy.GetTrack(1)->GetKind(), A::kMoveX);
+    EXPECT_EQ(copy.GetTrack(1)->GetOrigin(), vec2f(7, 8));
+    EXPECT_FLOAT_EQ(copy.GetDuration(), 3.0f);
+
+    // Built again after clearing: each track taken back starts as a new one would.
+    copy.ClearTracks();
+    EXPECT_EQ(copy.GetTrackCount(), 0);
+    EXPECT_FLOAT_EQ(copy.GetDuration(), 0.0f);
+    testsupport::allocprobe::Arm();
+    copy.AddTrack(A::kFade);
+    A::Value* again = copy.AddTrack(A::kMoveX, "SineIn");
+    copy.AddTrack(A::kAngle);
+    EXPECT_EQ(testsupport::allocprobe::Disarm(), 0);
+    ASSERT_EQ(copy.GetTrackCount(), 3);
+    EXPECT_FALSE(again->HasBegin());
+    EXPECT_FALSE(again->HasEnd());
+    EXPECT_FLOAT_EQ(again->GetDelay(), 0.0f);
+    EXPECT_FLOAT_EQ(again->GetTime(), 0.0f);
+    EXPECT_EQ(again->GetEasingName(), "SineIn");
+    EXPECT_EQ(again->GetAnimation(), &copy);
+    again->SetBegin(0.0f);
+    again->SetEnd(10.0f);
+    again->SetTime(1.0f);
+    stage.object->SetPosition(30, 40);
+    copy.Start(stage.object, false);
+    Play(copy, 2.0f);
+    EXPECT_EQ(stage.object->GetPosition(), vec2f(40, 40)) << "the origin is the object's, not the kept track's";
+
+    // A removed track leaves the others in their order.
+    copy.RemoveTrack(0);
+    ASSERT_EQ(copy.GetTrackCount(), 2);
+    EXPECT_EQ(copy.GetTrack(0), again);
+    EXPECT_EQ(copy.GetTrack(1)->GetKind(), A::kAngle);
+    EXPECT_EQ(copy.GetTrack(2), nullptr);
+}
+
 TEST(engLayoutAnimation, SavingWritesWhatReadsBackTheSame)
 {
     const char* const text = R"(<anim time="1.5">

@@ -5,9 +5,11 @@
 #include "framework/layout/engLayout.h"
 #include "framework/layout/engLayoutSlider.h"
 #include "tests/framework/layout/LayoutImageSupport.h"
+#include "tests/support/AllocationProbe.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -147,6 +149,30 @@ TEST_F(BarTest, NineSliceQuadsAreCutWhereTheyCrossTheFillEdge)
     {
         EXPECT_FALSE(q.corners[0].x < 0 && q.corners[1].x > 0) << "no quad crosses the cut";
         EXPECT_EQ(q.image, q.corners[1].x <= 0 ? fill : empty) << q.corners[0].x;
+    }
+}
+
+TEST_F(BarTest, ValuesChangedAgainAndAgainCutTheQuadsAndAllocateNothing)
+{
+    for (const char* var : {"fit", "frame"})
+    {
+        SCOPED_TRACE(var);
+        engLayoutBar* bar = Bar(var);
+        const size_t whole = bar->GetLocalQuads().size();
+        testsupport::allocprobe::Arm();
+        for (float value : {0.3f, 0.0f, 0.75f, 1.0f, 0.5f})
+        {
+            bar->SetValue(value);
+            bar->SetSecondValue(value / 2);
+        }
+        EXPECT_EQ(testsupport::allocprobe::Disarm(), 0);
+        EXPECT_GT(bar->GetLocalQuads().size(), whole) << "both values cut the quads";
+        EXPECT_EQ(bar->GetWorldQuads().size(), bar->GetLocalQuads().size());
+        const int32_t fill = bar->GetImage(engLayoutBar::kImageFill)->GetHandle();
+        for (const engQuad& q : bar->GetLocalQuads())
+            EXPECT_FALSE(q.corners[0].x < 0 && q.corners[1].x > 0) << "no quad crosses the cut at the middle";
+        EXPECT_TRUE(std::any_of(bar->GetLocalQuads().begin(), bar->GetLocalQuads().end(),
+                                [fill](const engQuad& q) { return q.image == fill; }));
     }
 }
 

@@ -2,10 +2,12 @@
 // the tree, world transforms, hover and press handling, drawing order, hit tests, events and
 // copies.
 #include "framework/layout/engLayoutObject.h"
+#include "Tarnex/portable/Portable.h"
 #include "framework/engXml.h"
 #include "framework/layout/engLayout.h"
 #include "framework/layout/engLayoutFactoryManager.h"
 #include "tests/framework/layout/LayoutTestSupport.h"
+#include "tests/support/AllocationProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +36,83 @@ void ExpectNear(const vec2f& actual, const vec2f& expected, const char* what)
     EXPECT_NEAR(actual.x, expected.x, 1e-3f) << what;
     EXPECT_NEAR(actual.y, expected.y, 1e-3f) << what;
 }
+
+// Delivers a request of its own to the next object while it handles one, then notes the id,
+// sender and text of the one it handles.
+class RelayObject : public ProbeObject
+{
+public:
+    engLayoutObject* next = nullptr;
+    struct Heard
+    {
+        int32_t id;
+        engLayoutObject* sender;
+        std::u16string text;
+    };
+    std::vector<Heard> heard;
+
+protected:
+    void OnCustomRequest(const engRequest& request) override
+    {
+        if (next)
+            next->DeliverRequest(this, request.id + 1, P(std::u16string(u"an inner text, longer than the outer one")));
+        heard.push_back({request.id, request.sender, request.value.GetText()});
+    }
+};
 } // namespace
+
+TEST_F(LayoutFixture, TextsDeliveredAgainAndAgainArriveWholeAndAllocateNothingOnceTheLongestWasSent)
+{
+    // The object keeps only the last text, in storage of its own.
+    struct Last : ProbeObject
+    {
+        std::u16string text;
+        void OnCustomRequest(const engRequest& request) override { text.assign(request.value.GetText()); }
+    } last;
+    last.text.reserve(64);
+    const auto send = [&](const char16_t* wide, P& value) {
+        value.TextToSet().assign(wide);
+        last.DeliverRequest(nullptr, engLayoutObject::kRequestCustom, value);
+    };
+    P value;
+    for (int i = 0; i < 3; ++i)
+        send(u"the longest text of all, sent first", value);
+    testsupport::allocprobe::Arm();
+    for (const char16_t* wide : {u"shorter", u"a text of middle length", u"", u"the longest text of all, sent first"})
+        send(wide, value);
+    EXPECT_EQ(testsupport::allocprobe::Disarm(), 0);
+    for (const char16_t* wide : {u"a text of middle length", u"ab"})
+    {
+        send(wide, value);
+        EXPECT_EQ(last.text, wide) << "no characters of an earlier text";
+    }
+}
+
+TEST_F(LayoutFixture, ARequestDeliveredWhileAnotherIsHandledLeavesThatOneAsItWas)
+{
+    RelayObject first;
+    RelayObject second;
+    std::unique_ptr<ProbeObject> last(Probe("last"));
+    first.next = &second;
+    second.next = last.get();
+    for (const char16_t* text : {u"outer", u"a second outer text, the longest one of all", u"short"})
+    {
+        SCOPED_TRACE(WideToUtf8String(text));
+        first.DeliverRequest(nullptr, engLayoutObject::kRequestCustom, P(std::u16string(text)));
+        ASSERT_FALSE(first.heard.empty());
+        EXPECT_EQ(first.heard.back().id, engLayoutObject::kRequestCustom);
+        EXPECT_EQ(first.heard.back().sender, nullptr);
+        EXPECT_EQ(first.heard.back().text, text);
+        ASSERT_FALSE(second.heard.empty());
+        EXPECT_EQ(second.heard.back().id, engLayoutObject::kRequestCustom + 1);
+        EXPECT_EQ(second.heard.back().sender, &first);
+        EXPECT_EQ(second.heard.back().text, u"an inner text, longer than the outer one");
+        ASSERT_FALSE(last->customRequests.empty());
+        EXPECT_EQ(last->customRequests.back().id, engLayoutObject::kRequestCustom + 2);
+        EXPECT_EQ(last->customRequests.back().sender, &second);
+        EXPECT_EQ(last->customRequests.back().name.Hash(), HashName(""));
+    }
+}
 
 TEST_F(LayoutFixture, UniqueNamesAreAlwaysFree)
 {

@@ -381,6 +381,32 @@ TEST_F(LayoutFixture, StoppingAnAnimationEndsItAtOnce)
                                         Event("b", "animevent"), Event("b", "animend"), Event("b", "animend")}));
 }
 
+TEST_F(LayoutFixture, StoppingAnObjectWithManyAnimationsEndsEachInTheOrderTheyStarted)
+{
+    WriteLayout("many", R"(<root><obj class="probe" name="a" var="a"/><obj class="probe" name="b" var="b"/></root>)");
+    engLayout layout("many");
+    Drain(layout);
+    engLayoutObject* a = layout.FindObject("a");
+    // More animations than stopping notes on the stack; each ends with the object at its own x.
+    constexpr int kCount = 11;
+    for (int i = 1; i <= kCount; ++i)
+    {
+        engLayoutAnimation slide;
+        engLayoutAnimation::Value* x = slide.AddTrack(engLayoutAnimation::kX);
+        x->SetBegin(0.0f);
+        x->SetEnd(static_cast<float>(i));
+        x->SetTime(1.0f);
+        layout.AddAnimation(slide, false, a);
+    }
+    layout.AddAnimation(Animation({}, 1.0f), false, "b");
+    Drain(layout);
+    layout.StopAnimations(a);
+    EXPECT_EQ(layout.GetAnimationCount(), 1) << "the other object's animation runs on";
+    EXPECT_FALSE(layout.IsAnimated(a));
+    EXPECT_FLOAT_EQ(a->GetPosition().x, static_cast<float>(kCount)) << "the last started ended last";
+    EXPECT_EQ(Drain(layout), std::vector<std::string>(kCount, Event("a", "animend")));
+}
+
 TEST_F(LayoutFixture, AnimationsThatCannotStartAreLogged)
 {
     WriteLayout("anim", R"(<root><obj class="probe" name="a" var="a"/></root>)");
