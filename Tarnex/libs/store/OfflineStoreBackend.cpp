@@ -19,8 +19,8 @@ constexpr size_t kSpareByteBudget = 16u * 1024u * 1024u;
 constexpr size_t kSpareByteCapacity = 4096;
 // How much of the next waiting packet a take asks into the cache.
 constexpr size_t kPrefetchBytes = 1024;
-// The room of a statistics save: the encoded record (the writer reads the old file in chunks of
-// this size too), the answers of stores not yet written and the writes' results a pump takes.
+// The room of a statistics save: the encoded record (and the writer's copy of it), the answers of
+// stores not yet written and the writes' results a pump takes.
 constexpr size_t kStatsBytesRoom = 4096;
 constexpr size_t kDueAnswerRoom = 16;
 constexpr size_t kWrittenRoom = 16;
