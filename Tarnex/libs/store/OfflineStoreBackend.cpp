@@ -571,6 +571,11 @@ void OfflineStoreBackend::PostStoreAnswers(User& user, uint64_t ticket, bool wri
 
 void OfflineStoreBackend::Service()
 {
+    // The stores made since the last pump are answered at this one, as when the file was written
+    // in the store's own call: the write runs in the time between (the rest of the frame), and the
+    // pump waits only for what is left of it. The answers, and what the game does on them, keep
+    // their frame whatever the disk's speed.
+    m_statsWriter.WaitForHandedOver();
     m_statsWriter.TakeFinished(m_statsWritten);
     for (const StatsFileWriter::Result& written : m_statsWritten)
     {

@@ -6,9 +6,10 @@
 // send type; lobby chat reaches every member, the sender included.
 // A user's statistics are written by the backend's writer thread (StatsFileWriter.h): StoreStats
 // hands the record over and returns, and its answers (UserStatsStored with the write's result, then
-// UserAchievementStored for each achievement unlocked since the store before) come at the first
-// callback pump after the file is written (at the next pump without a folder, where nothing is
-// written). Destroying the backend waits for the writes it holds.
+// UserAchievementStored for each achievement unlocked since the store before) come at the next
+// callback pump, which waits for what is left of the writes handed over before it: the file is
+// written in the time between, and the answers keep the pump they had when the store wrote the
+// file in its own call. Destroying the backend waits for the writes it holds.
 // The local workshop is a folder ("workshop/" in the user folder, set with SetWorkshopFolder) with
 // one sub-folder per item holding its manifest ("manifest.txt", WorkshopManifest.h), its preview
 // picture and its content folder. Queries, downloads, creations and submissions answer at the next

@@ -83,6 +83,19 @@ void StatsFileWriter::TakeFinished(std::vector<Result>& out)
     out.swap(m_finished);
 }
 
+void StatsFileWriter::WaitForHandedOver()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_idle.wait(lock, [this]() {
+        if (m_writing)
+            return false;
+        for (const Slot& slot : m_slots)
+            if (slot.waiting)
+                return false;
+        return true;
+    });
+}
+
 bool StatsFileWriter::WriteRecord(bool keepBackupAsIs)
 {
     // The file's folder, one level, as the store has always made it.
@@ -115,6 +128,7 @@ void StatsFileWriter::Run()
         // The record is copied out, so that a newer one can wait in the slot while this one is
         // written.
         next->waiting = false;
+        m_writing = true;
         Result result;
         result.file = next->file;
         result.ticket = next->ticket;
@@ -125,6 +139,8 @@ void StatsFileWriter::Run()
         result.ok = WriteRecord(keepBackupAsIs);
         lock.lock();
         m_finished.push_back(result);
+        m_writing = false;
+        m_idle.notify_all();
     }
 }
 } // namespace Store

@@ -50,6 +50,8 @@ public:
     // The writes finished since the last call, in the order they finished (out is emptied first;
     // it and the writer's list swap their storage).
     void TakeFinished(std::vector<Result>& out);
+    // Returns once every record handed over before the call is written (at once when none waits).
+    void WaitForHandedOver();
 
 private:
     // The record waiting for one file.
@@ -74,6 +76,9 @@ private:
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
+    // Told when a write ends; m_writing: the thread is writing a record.
+    std::condition_variable m_idle;
+    bool m_writing = false;
     std::vector<Slot> m_slots;
     std::vector<Result> m_finished;
     uint64_t m_nextTicket = 1;

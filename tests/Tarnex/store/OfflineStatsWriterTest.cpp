@@ -1,5 +1,5 @@
-// The offline store's statistics saves written off the caller's thread: the answers come when the
-// file is written and carry the write's result, the newest record of a burst is the one kept, and
+// The offline store's statistics saves written off the caller's thread: the answers come at the
+// next pump, which waits for the write, and carry the write's result, the newest record of a burst is the one kept, and
 // nothing handed over is lost, nor a thread left, when the backend goes.
 #include "Tarnex/libs/store/OfflineStoreBackend.h"
 #include "Tarnex/libs/store/StoreClient.h"
@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -169,11 +170,11 @@ TEST_F(OfflineStatsWriterTest, TheAnswersComeAfterTheWriteWithItsResult)
     }
 }
 
-TEST_F(OfflineStatsWriterTest, AStoreWhoseWriteIsHeldIsNotAnsweredAndAFailedWriteKeepsTheGoodFile)
+TEST_F(OfflineStatsWriterTest, TheNextPumpWaitsForAHeldWriteAndAFailedWriteKeepsTheGoodFile)
 {
     StoreCount(1);
-    PumpUntilStored(1);
-    ASSERT_EQ(m_stored.size(), 1u);
+    Store::RunCallbacks();
+    ASSERT_EQ(m_stored.size(), 1u) << "a store is answered at the next pump";
     ASSERT_EQ(m_stored[0].result, Store::kResultOk);
     // A pipe in place of the new file holds the writer in its open until the pipe has a reader,
     // and then refuses to be forced to the disk: the save fails.
@@ -181,22 +182,24 @@ TEST_F(OfflineStatsWriterTest, AStoreWhoseWriteIsHeldIsNotAnsweredAndAFailedWrit
     ASSERT_EQ(::mkfifo(temp.c_str(), 0644), 0);
     ASSERT_TRUE(Store::Backend()->SetAchievement(m_self, "ACH_HELD"));
     StoreCount(2);
-    for (int pump = 0; pump < 50; ++pump)
-    {
-        Store::RunCallbacks();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    EXPECT_EQ(m_stored.size(), 1u) << "no answer while the file is being written";
-    EXPECT_EQ(m_order, (std::vector<std::string>{"stored"}));
-    const int reader = ::open(temp.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    EXPECT_EQ(m_stored.size(), 1u) << "the store itself answers nothing";
+    std::atomic<bool> released{false};
+    int reader = -1;
+    std::thread opener([&]() {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        released = true;
+        reader = ::open(temp.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    });
+    Store::RunCallbacks();
+    const bool waited = released;
+    opener.join();
     ASSERT_GE(reader, 0);
-    PumpUntilStored(2);
     ::close(reader);
-    ASSERT_EQ(m_stored.size(), 2u);
+    EXPECT_TRUE(waited) << "the pump returned before the held write ended";
+    ASSERT_EQ(m_stored.size(), 2u) << "the held store is answered at that pump";
     EXPECT_EQ(m_stored[1].result, Store::kResultFail);
     EXPECT_EQ(m_stored[1].fileValue, 1) << "the good file stays";
     EXPECT_FALSE(std::filesystem::exists(temp));
-    Store::RunCallbacks();
     EXPECT_EQ(m_order, (std::vector<std::string>{"stored", "stored", "ACH_HELD"}));
 }
 
