@@ -13,6 +13,7 @@
 #include "framework/engTextConv.h"
 #include "tests/framework/EngineFixture.h"
 #include "tests/support/CoreLogCapture.h"
+#include "tests/support/TempDir.h"
 
 #include <sys/stat.h>
 
@@ -309,6 +310,29 @@ TEST(CoreServicesFromFramework, UserFolderAndDrawColour)
     engInstallCoreServices();
     EXPECT_EQ(PathUtils::UserFolder(), u"/home/p/.local/share/Tolvarin/Quarrymoot");
     EXPECT_EQ(Color4i::MultiplyByDrawColor({200, 200, 200, 100}), Color4i(200, 100, 0, 100));
+    CoreServices::SetUserFolder(nullptr);
+    CoreServices::SetDrawColor(nullptr);
+    engSetEngine(nullptr);
+}
+
+TEST(CoreServicesFromFramework, TheUserFolderIsSpelledAsOnTheDisk)
+{
+    // The engine lower-cases its paths; a home folder with capital letters keeps them on the disk,
+    // and the store, which calls the system directly, needs that spelling.
+    testsupport::TempDir temp;
+    const std::filesystem::path home = std::filesystem::path(temp.Path()) / "Home Of Ann";
+    std::filesystem::create_directories(home / "tolvarin" / "quarrymoot");
+    std::u16string engineText = (std::filesystem::path(temp.Path()) / "home of ann/tolvarin/quarrymoot/").u16string();
+    for (char16_t& unit : engineText)
+        if (unit >= u'A' && unit <= u'Z')
+            unit = static_cast<char16_t>(unit - u'A' + u'a');
+    ColourEngine engine;
+    engSetEngine(&engine);
+    engine.texts[ENG_USER_FOLDER] = engineText;
+    engInstallCoreServices();
+    const std::u16string expected = (home / "tolvarin" / "quarrymoot").u16string() + u"/";
+    EXPECT_EQ(CoreServices::UserFolder(), expected);
+    EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(CoreServices::UserFolder())));
     CoreServices::SetUserFolder(nullptr);
     CoreServices::SetDrawColor(nullptr);
     engSetEngine(nullptr);

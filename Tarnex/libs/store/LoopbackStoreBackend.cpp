@@ -143,6 +143,7 @@ bool LoopbackStoreBackend::SendP2PPacket(UserId from, UserId to, const void* dat
 
 void LoopbackStoreBackend::Service()
 {
+    OfflineStoreBackend::Service();
     if (m_broker)
         m_broker->Service(0);
     ServiceOnce(0);

@@ -8,8 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <sys/stat.h>
-
 namespace Store
 {
 namespace
@@ -21,10 +19,11 @@ constexpr size_t kSpareByteBudget = 16u * 1024u * 1024u;
 constexpr size_t kSpareByteCapacity = 4096;
 // How much of the next waiting packet a take asks into the cache.
 constexpr size_t kPrefetchBytes = 1024;
-// The room of a statistics save: the encoded record and the old file's bytes (a file is read in
-// chunks of this size), and the side files' suffixes past the file's name.
+// The room of a statistics save: the encoded record (and the writer's copy of it), the answers of
+// stores not yet written and the writes' results a pump takes.
 constexpr size_t kStatsBytesRoom = 4096;
-constexpr size_t kSideSuffixRoom = 8;
+constexpr size_t kDueAnswerRoom = 16;
+constexpr size_t kWrittenRoom = 16;
 
 std::string DefaultPersona()
 {
@@ -389,10 +388,10 @@ OfflineStoreBackend::User* OfflineStoreBackend::StatsUser(UserId user)
     if (path.empty())
         return found;
     // The saves' storage takes its room with the first name: the first save in play takes none.
-    m_statsScratch.bytes.reserve(kStatsBytesRoom);
-    m_statsScratch.old.reserve(kStatsBytesRoom);
-    for (std::string* side : {&m_statsScratch.temp, &m_statsScratch.backup, &m_statsScratch.backupTemp})
-        side->reserve(path.size() + kSideSuffixRoom);
+    m_statsBytes.reserve(kStatsBytesRoom);
+    m_statsWritten.reserve(kWrittenRoom);
+    found->dueAnswers.reserve(kDueAnswerRoom);
+    m_statsWriter.Prepare(user, path, kStatsBytesRoom);
     switch (LoadUserStatsFile(path, found->stats))
     {
     case StatsLoad::Loaded:
@@ -530,29 +529,67 @@ bool OfflineStoreBackend::StoreStats(UserId user)
     User* found = StatsUser(user);
     if (!found)
         return false;
-    bool saved = true;
+    // The record is encoded here, as it stands now; the writer puts it on the disk, and the
+    // answers wait until it has. Kept in memory only, it is stored at once.
     const std::string& path = found->statsPath;
+    uint64_t ticket = 0;
     if (!path.empty())
     {
-        ::mkdir(m_folder.c_str(), 0755);
-        saved = SaveUserStatsFile(path, found->stats, found->fileRefused, m_statsScratch);
-        if (saved)
-            found->fileRefused = false;
-        else
-            CoreServices::Log(CoreServices::kWarning, "Store: the statistics could not be written to '" + path + "'");
+        EncodeUserStats(found->stats, m_statsBytes);
+        ticket = m_statsWriter.Submit(user, path, m_statsBytes, found->fileRefused);
     }
-    UserStatsStored stored;
-    stored.gameId = kOfflineAppId;
-    stored.result = saved ? kResultOk : kResultFail;
-    PostCallback(stored);
+    found->dueAnswers.push_back({ticket, std::string()});
     for (std::string& key : found->unlockedSinceStore)
+        found->dueAnswers.push_back({ticket, std::move(key)});
+    found->unlockedSinceStore.clear();
+    if (path.empty())
+        PostStoreAnswers(*found, ticket, true);
+    return true;
+}
+
+void OfflineStoreBackend::PostStoreAnswers(User& user, uint64_t ticket, bool written)
+{
+    std::vector<User::DueAnswer>& due = user.dueAnswers;
+    size_t answered = 0;
+    for (; answered < due.size() && due[answered].ticket <= ticket; ++answered)
     {
+        if (due[answered].achievement.empty())
+        {
+            UserStatsStored stored;
+            stored.gameId = kOfflineAppId;
+            stored.result = written ? kResultOk : kResultFail;
+            PostCallback(stored);
+            continue;
+        }
         UserAchievementStored answer;
         answer.gameId = kOfflineAppId;
-        answer.name = std::move(key);
+        answer.name = std::move(due[answered].achievement);
         PostCallback(std::move(answer));
     }
-    found->unlockedSinceStore.clear();
-    return true;
+    due.erase(due.begin(), due.begin() + static_cast<std::ptrdiff_t>(answered));
+}
+
+void OfflineStoreBackend::Service()
+{
+    // The stores made since the last pump are answered at this one, as when the file was written
+    // in the store's own call: the write runs in the time between (the rest of the frame), and the
+    // pump waits only for what is left of it. The answers, and what the game does on them, keep
+    // their frame whatever the disk's speed.
+    m_statsWriter.WaitForHandedOver();
+    m_statsWriter.TakeFinished(m_statsWritten);
+    for (const StatsFileWriter::Result& written : m_statsWritten)
+    {
+        User* found = FindUser(written.file);
+        if (!found)
+            continue;
+        if (written.ok)
+            found->fileRefused = false;
+        else
+            CoreServices::Log(CoreServices::kWarning,
+                              "Store: the statistics could not be written to '" + found->statsPath + "'");
+        // The write answers every store of the user up to its record: a record replaced while it
+        // waited is held whole by the newer one written.
+        PostStoreAnswers(*found, written.ticket, written.ok);
+    }
 }
 } // namespace Store

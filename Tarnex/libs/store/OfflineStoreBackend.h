@@ -4,6 +4,12 @@
 // made with CreateUser share the process, so that two players' packets, lobbies and chat meet
 // without a network. Packets go to the recipient's queue at once, in the order sent, whatever the
 // send type; lobby chat reaches every member, the sender included.
+// A user's statistics are written by the backend's writer thread (StatsFileWriter.h): StoreStats
+// hands the record over and returns, and its answers (UserStatsStored with the write's result, then
+// UserAchievementStored for each achievement unlocked since the store before) come at the next
+// callback pump, which waits for what is left of the writes handed over before it: the file is
+// written in the time between, and the answers keep the pump they had when the store wrote the
+// file in its own call. Destroying the backend waits for the writes it holds.
 // The local workshop is a folder ("workshop/" in the user folder, set with SetWorkshopFolder) with
 // one sub-folder per item holding its manifest ("manifest.txt", WorkshopManifest.h), its preview
 // picture and its content folder. Queries, downloads, creations and submissions answer at the next
@@ -12,6 +18,7 @@
 #pragma once
 
 #include "Tarnex/libs/store/LobbyTable.h"
+#include "Tarnex/libs/store/StatsFileWriter.h"
 #include "Tarnex/libs/store/StoreBackend.h"
 #include "Tarnex/libs/store/StoreClient.h"
 #include "Tarnex/libs/store/StoreStatsFile.h"
@@ -109,6 +116,8 @@ public:
     std::string GetAchievementDisplayAttribute(const std::string& key, const std::string& attribute) const override;
     bool IndicateAchievementProgress(UserId user, const std::string& key, uint32_t current, uint32_t maximum) override;
     bool StoreStats(UserId user) override;
+    // Answers the statistics stores whose files are written.
+    void Service() override;
 
     // The folder of the local workshop ("" for none: lists are empty and creations refused).
     void SetWorkshopFolder(std::string folder);
@@ -184,6 +193,15 @@ private:
         std::map<std::string, std::pair<uint32_t, uint32_t>> shownProgress;
         // Unlocked since the last StoreStats, in the order set.
         std::vector<std::string> unlockedSinceStore;
+        // The answers of stores whose file is not written yet, in the order of the stores: each
+        // store's UserStatsStored (no achievement) followed by its UserAchievementStored answers,
+        // with the writer's ticket of the store's record.
+        struct DueAnswer
+        {
+            uint64_t ticket = 0;
+            std::string achievement;
+        };
+        std::vector<DueAnswer> dueAnswers;
     };
     // Tells the lobby's members of a member's change (LobbyChatUpdate).
     void PostMemberChange(LobbyId lobby, UserId changed, uint8_t change);
@@ -204,6 +222,9 @@ private:
     mutable User* m_lastUser = nullptr;
     // The user with the statistics read; null for an unknown user.
     User* StatsUser(UserId user);
+    // Posts the user's answers of the stores up to the record of the ticket, whose write went as
+    // told, in the order of the stores.
+    void PostStoreAnswers(User& user, uint64_t ticket, bool written);
 
     // One item of the local workshop as read from its folder.
     struct LocalItem
@@ -245,8 +266,10 @@ private:
     ApiCall NextCall() { return m_nextCall++; }
 
     std::string m_folder;
-    // The storage of the statistics saves, kept from save to save.
-    StatsFileScratch m_statsScratch;
+    // The encoded record of a statistics save, kept from save to save.
+    std::vector<uint8_t> m_statsBytes;
+    // The writes' results taken at a pump, kept from pump to pump.
+    std::vector<StatsFileWriter::Result> m_statsWritten;
     std::string m_workshopFolder;
     std::map<UgcQueryHandle, Query> m_queries;
     std::map<UgcUpdateHandle, PendingUpdate> m_updates;
@@ -265,5 +288,7 @@ private:
     UserId m_loggedOn = 0;
     uint32_t m_nextAccount = 1;
     uint32_t m_nextLobby = 1;
+    // Writes the users' statistics files; its destruction waits for the records it holds.
+    StatsFileWriter m_statsWriter;
 };
 } // namespace Store

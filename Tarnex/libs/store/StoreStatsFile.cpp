@@ -250,8 +250,14 @@ bool SaveUserStatsFile(const std::string& path, const UserStatsRecord& record, b
                        StatsFileScratch& scratch)
 {
     EncodeUserStats(record, scratch.bytes);
+    return WriteUserStatsFile(path, scratch.bytes, keepBackupAsIs, scratch);
+}
+
+bool WriteUserStatsFile(const std::string& path, const std::vector<uint8_t>& bytes, bool keepBackupAsIs,
+                        StatsFileScratch& scratch)
+{
     scratch.temp.assign(path).append(".tmp");
-    if (!WriteFlushed(scratch.temp, scratch.bytes.data(), scratch.bytes.size()))
+    if (!WriteFlushed(scratch.temp, bytes.data(), bytes.size()))
     {
         ::unlink(scratch.temp.c_str());
         return false;

@@ -61,4 +61,8 @@ struct StatsFileScratch
 // The same save, in the scratch's storage.
 bool SaveUserStatsFile(const std::string& path, const UserStatsRecord& record, bool keepBackupAsIs,
                        StatsFileScratch& scratch);
+// The same save of a record encoded already (EncodeUserStats): the file's steps alone, with the old
+// file's bytes and the side files' paths in the scratch's storage (its bytes are not used).
+bool WriteUserStatsFile(const std::string& path, const std::vector<uint8_t>& bytes, bool keepBackupAsIs,
+                        StatsFileScratch& scratch);
 } // namespace Store

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -388,7 +390,16 @@ TEST_F(OfflineStoreTest, StatisticsAndAchievementsSurviveARestartInTheUserFolder
     ASSERT_TRUE(Backend().SetStat(self, "stat_int", 12));
     ASSERT_TRUE(Backend().SetStat(self, "stat_float", 1.5f));
     ASSERT_TRUE(Backend().SetAchievement(self, "ACH_KEPT"));
+    int stored = 0;
+    Store::RegisterCallback<Store::UserStatsStored>([&](const Store::UserStatsStored&) { ++stored; });
     ASSERT_TRUE(Backend().StoreStats(self));
+    // The file is written off the caller's thread: it is there when the store answers.
+    for (int pump = 0; pump < 10000 && stored == 0; ++pump)
+    {
+        Store::RunCallbacks();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(stored, 1);
     const std::string path = Store::Offline()->StatsPath(self);
     EXPECT_TRUE(std::filesystem::exists(path));
     Store::Shutdown();
