@@ -109,7 +109,10 @@ private:
     std::string m_text;
 };
 
-inline std::string_view JsonValue::Text() const { return std::string_view(m_document->m_text).substr(m_first, m_count); }
+inline std::string_view JsonValue::Text() const
+{
+    return std::string_view(m_document->m_text).substr(m_first, m_count);
+}
 
 inline const JsonValue& JsonValue::operator[](size_t index) const { return m_document->m_nodes[m_first + index]; }
 
