@@ -94,7 +94,13 @@ bool OfflineStoreBackend::SetLoggedOnUser(UserId id)
     return true;
 }
 
-void OfflineStoreBackend::SetSchema(std::vector<SchemaAchievement> schema) { m_schema = std::move(schema); }
+void OfflineStoreBackend::SetSchema(std::vector<SchemaAchievement> schema)
+{
+    m_schema = std::move(schema);
+    for (auto& [id, user] : m_users)
+        if (user.statsLoaded)
+            KeepUnlockRoom(user);
+}
 
 std::string OfflineStoreBackend::StatsPath(UserId user) const
 {
@@ -386,7 +392,10 @@ OfflineStoreBackend::User* OfflineStoreBackend::StatsUser(UserId user)
     found->statsPath = StatsPath(user);
     const std::string& path = found->statsPath;
     if (path.empty())
+    {
+        KeepUnlockRoom(*found);
         return found;
+    }
     // The saves' storage takes its room with the first name: the first save in play takes none.
     m_statsBytes.reserve(kStatsBytesRoom);
     m_statsWritten.reserve(kWrittenRoom);
@@ -406,7 +415,19 @@ OfflineStoreBackend::User* OfflineStoreBackend::StatsUser(UserId user)
                           "Store: '" + path + "' and its backup could not be read; the statistics start anew");
         break;
     }
+    KeepUnlockRoom(*found);
     return found;
+}
+
+void OfflineStoreBackend::KeepUnlockRoom(User& user)
+{
+    user.unlockedSinceStore.reserve(kDueAnswerRoom);
+    user.dueAnswers.reserve(kDueAnswerRoom);
+    for (const SchemaAchievement& entry : m_schema)
+        if (!entry.key.empty() && entry.key.size() <= kMaxKeyLength && user.stats.achievements.count(entry.key) == 0)
+            user.unlockNodes.insert(entry.key);
+    KeepAnswersReady<UserStatsStored>(kDueAnswerRoom);
+    KeepAnswersReady<UserAchievementStored>(kDueAnswerRoom);
 }
 
 bool OfflineStoreBackend::RequestCurrentStats(UserId user)
@@ -473,7 +494,18 @@ bool OfflineStoreBackend::SetAchievement(UserId user, const std::string& key)
     User* found = StatsUser(user);
     if (!found || key.empty() || key.size() > kMaxKeyLength)
         return false;
-    if (found->stats.achievements.insert(key).second)
+    std::set<std::string>& achievements = found->stats.achievements;
+    bool added = false;
+    if (auto node = found->unlockNodes.extract(key))
+    {
+        auto placed = achievements.insert(std::move(node));
+        added = placed.inserted;
+        if (!added)
+            found->unlockNodes.insert(std::move(placed.node));
+    }
+    else
+        added = achievements.insert(key).second;
+    if (added)
         found->unlockedSinceStore.push_back(key);
     return true;
 }
@@ -483,7 +515,8 @@ bool OfflineStoreBackend::ClearAchievement(UserId user, const std::string& key)
     User* found = StatsUser(user);
     if (!found || key.empty())
         return false;
-    found->stats.achievements.erase(key);
+    if (auto node = found->stats.achievements.extract(key))
+        found->unlockNodes.insert(std::move(node));
     std::vector<std::string>& pending = found->unlockedSinceStore;
     pending.erase(std::remove(pending.begin(), pending.end(), key), pending.end());
     return true;

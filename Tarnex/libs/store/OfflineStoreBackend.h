@@ -193,6 +193,9 @@ private:
         std::map<std::string, std::pair<uint32_t, uint32_t>> shownProgress;
         // Unlocked since the last StoreStats, in the order set.
         std::vector<std::string> unlockedSinceStore;
+        // The entries, made ahead, of the schema's achievements the user has not unlocked: an
+        // unlock moves its entry into the achievements, a clear moves it back.
+        std::set<std::string> unlockNodes;
         // The answers of stores whose file is not written yet, in the order of the stores: each
         // store's UserStatsStored (no achievement) followed by its UserAchievementStored answers,
         // with the writer's ticket of the store's record.
@@ -222,6 +225,9 @@ private:
     mutable User* m_lastUser = nullptr;
     // The user with the statistics read; null for an unknown user.
     User* StatsUser(UserId user);
+    // Makes ahead what the user's first unlocks in play need: the entries of the schema's
+    // achievements not unlocked, the room of the list of unlocks and the answers of the stores.
+    void KeepUnlockRoom(User& user);
     // Posts the user's answers of the stores up to the record of the ticket, whose write went as
     // told, in the order of the stores.
     void PostStoreAnswers(User& user, uint64_t ticket, bool written);

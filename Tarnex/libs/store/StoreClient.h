@@ -12,6 +12,7 @@
 
 #include "Tarnex/libs/store/StoreBackend.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -86,10 +87,41 @@ CallbackHandle RegisterCallback(std::function<void(const Answer&)> callback)
 void UnregisterCallback(CallbackHandle handle);
 // Whether the handle's callback is still registered (Shutdown drops every registration).
 bool IsCallbackRegistered(CallbackHandle handle);
+namespace Detail
+{
+// The most answers of one type the calling thread keeps for reuse.
+constexpr size_t kMostKeptAnswers = 16;
+// The answers of one type kept on the calling thread to carry later answers of the type: one that
+// only this list holds (no queue, no pump holds it) takes the next answer's value, so that answers
+// posted again and again in play take no new storage. Empty for a type never kept ready.
+template <class Answer>
+std::vector<std::shared_ptr<Answer>>& KeptAnswers()
+{
+    thread_local std::vector<std::shared_ptr<Answer>> kept;
+    return kept;
+}
+} // namespace Detail
+// Makes count answers of the type (at most 16) ahead on the calling thread, for the answers that
+// come in play: PostCallback then carries them in these.
+template <class Answer>
+void KeepAnswersReady(size_t count)
+{
+    std::vector<std::shared_ptr<Answer>>& kept = Detail::KeptAnswers<Answer>();
+    kept.reserve(Detail::kMostKeptAnswers);
+    while (kept.size() < count && kept.size() < Detail::kMostKeptAnswers)
+        kept.push_back(std::make_shared<Answer>());
+}
 // Queues an answer for the next pump; every callback registered for its id receives it then.
 template <class Answer>
 void PostCallback(Answer answer)
 {
+    for (std::shared_ptr<Answer>& kept : Detail::KeptAnswers<Answer>())
+        if (kept.use_count() == 1)
+        {
+            *kept = std::move(answer);
+            Detail::Post(Answer::kCallbackId, kept);
+            return;
+        }
     Detail::Post(Answer::kCallbackId, std::make_shared<const Answer>(std::move(answer)));
 }
 

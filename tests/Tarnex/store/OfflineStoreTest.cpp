@@ -6,6 +6,7 @@
 #include "Tarnex/libs/store/StoreMatchmaking.h"
 #include "Tarnex/libs/store/StoreStatsFile.h"
 #include "core/CoreServices.h"
+#include "tests/support/AllocationProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -16,10 +17,28 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <new>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
+
+// The program's allocations go through the shared probe.
+void* operator new(std::size_t size)
+{
+    testsupport::allocprobe::Note();
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    testsupport::allocprobe::Note();
+    return std::malloc(size ? size : 1);
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace
 {
@@ -536,4 +555,46 @@ TEST_F(OfflineStoreTest, TheSchemaGivesTheDisplayTexts)
     EXPECT_EQ(Backend().GetAchievementDisplayAttribute("ACH_C", "desc"), "Do the third thing");
     EXPECT_EQ(Backend().GetAchievementDisplayAttribute("ACH_B", "name"), "");
     EXPECT_EQ(Backend().GetAchievementDisplayAttribute("ACH_A", "icon"), "");
+}
+
+// The schema's achievements have their entries and answers made ahead: an unlock in play, its
+// store and the answers of the pump take no new storage. A cleared achievement unlocks again, and
+// a key the schema does not hold still unlocks.
+TEST_F(OfflineStoreTest, AnUnlockInPlayAndItsAnswersTakeNoNewStorage)
+{
+    ASSERT_EQ(Store::LoadOfflineSchema("achievement\tACH_A\tFirst\tOne\nachievement\tACH_B\tSecond\tTwo\n"), 2);
+    const Store::UserId self = Store::GetCurrentUser();
+    std::vector<std::string> seen;
+    seen.reserve(16);
+    Store::RegisterCallback<Store::UserStatsReceived>([&](const Store::UserStatsReceived&) { seen.push_back("read"); });
+    Store::RegisterCallback<Store::UserStatsStored>([&](const Store::UserStatsStored&) { seen.push_back("stored"); });
+    Store::RegisterCallback<Store::UserAchievementStored>(
+        [&](const Store::UserAchievementStored& a) { seen.push_back(a.name); });
+    ASSERT_TRUE(Backend().RequestCurrentStats(self));
+    Store::RunCallbacks();
+    const std::string a = "ACH_A", b = "ACH_B";
+    testsupport::allocprobe::Arm();
+    const bool set = Backend().SetAchievement(self, a) && Backend().SetAchievement(self, b);
+    const bool stored = Backend().StoreStats(self);
+    Store::RunCallbacks();
+    EXPECT_EQ(testsupport::allocprobe::Disarm(), 0);
+    EXPECT_TRUE(set && stored);
+    EXPECT_EQ(seen, (std::vector<std::string>{"read", "stored", "ACH_A", "ACH_B"}));
+
+    seen.clear();
+    bool achieved = false;
+    ASSERT_TRUE(Backend().ClearAchievement(self, a));
+    EXPECT_TRUE(Backend().GetAchievement(self, a, achieved));
+    EXPECT_FALSE(achieved);
+    EXPECT_TRUE(Backend().SetAchievement(self, b)) << "set already: no second unlock";
+    EXPECT_TRUE(Backend().SetAchievement(self, "ACH_NOT_IN_THE_SCHEMA"));
+    EXPECT_TRUE(Backend().SetAchievement(self, a));
+    Backend().StoreStats(self);
+    Store::RunCallbacks();
+    EXPECT_EQ(seen, (std::vector<std::string>{"stored", "ACH_NOT_IN_THE_SCHEMA", "ACH_A"}));
+    for (const std::string& key : {a, b, std::string("ACH_NOT_IN_THE_SCHEMA")})
+    {
+        EXPECT_TRUE(Backend().GetAchievement(self, key, achieved));
+        EXPECT_TRUE(achieved) << key;
+    }
 }

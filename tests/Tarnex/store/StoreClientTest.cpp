@@ -69,6 +69,31 @@ TEST_F(StoreClientTest, AnAnswerQueuedByACallbackWaitsForTheNextPump)
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
 }
 
+// Answers kept for reuse carry later answers only once no pump holds them: the answer being
+// delivered keeps its value while its callback posts more of its type, and those arrive whole.
+TEST_F(StoreClientTest, AnAnswerBeingDeliveredKeepsItsValueWhileItsCallbackPostsMoreOfItsType)
+{
+    Store::Init();
+    Store::KeepAnswersReady<Store::UserAchievementStored>(2);
+    std::vector<std::string> seen;
+    Store::RegisterCallback<Store::UserAchievementStored>([&](const Store::UserAchievementStored& a) {
+        const std::string name = a.name;
+        if (name == "ACH_FIRST")
+            for (const char* next : {"ACH_SECOND", "ACH_THIRD", "ACH_FOURTH"})
+                Store::PostCallback(Store::UserAchievementStored{1, next, 0, 0});
+        seen.push_back(a.name + " " + std::to_string(a.gameId) + " " + std::to_string(a.currentProgress) + "/" +
+                       std::to_string(a.maxProgress) + (a.name == name ? "" : " changed meanwhile"));
+    });
+    Store::PostCallback(Store::UserAchievementStored{7, "ACH_FIRST", 3, 9});
+    Store::RunCallbacks();
+    EXPECT_EQ(seen, (std::vector<std::string>{"ACH_FIRST 7 3/9"}));
+    Store::RunCallbacks();
+    Store::PostCallback(Store::UserAchievementStored{2, "ACH_FIFTH", 1, 4});
+    Store::RunCallbacks();
+    EXPECT_EQ(seen, (std::vector<std::string>{"ACH_FIRST 7 3/9", "ACH_SECOND 1 0/0", "ACH_THIRD 1 0/0",
+                                              "ACH_FOURTH 1 0/0", "ACH_FIFTH 2 1/4"}));
+}
+
 TEST_F(StoreClientTest, APumpBeforeInitDeliversNothingAndWarnsOnce)
 {
     int answers = 0;
