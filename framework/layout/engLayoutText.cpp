@@ -131,22 +131,51 @@ void engLayoutText::SetStringId(int32_t id)
 
 void engLayoutText::SetEffectValue(int32_t value) { m_effectValue = std::clamp(value, 0, 255); }
 
+const engLayoutText::Argument* engLayoutText::ArgumentList::Find(int32_t n) const
+{
+    for (size_t i = 0; i < m_count; ++i)
+        if ((*this)[i].n == n)
+            return &(*this)[i];
+    return nullptr;
+}
+
+void engLayoutText::ArgumentList::Set(int32_t n, const std::u16string& text)
+{
+    for (size_t i = 0; i < m_count; ++i)
+        if (At(i).n == n)
+        {
+            At(i).text = text;
+            return;
+        }
+    if (m_count >= kInline)
+        m_more.emplace_back();
+    Argument& added = At(m_count++);
+    added.n = n;
+    added.text = text;
+    // The entries of higher numbers move up one place; their texts are swapped, not copied.
+    for (size_t i = m_count - 1; i > 0 && At(i - 1).n > n; --i)
+    {
+        std::swap(At(i - 1).n, At(i).n);
+        At(i - 1).text.swap(At(i).text);
+    }
+}
+
 void engLayoutText::SetArgument(int32_t n, const std::u16string& text)
 {
-    m_arguments[n] = text;
+    m_arguments.Set(n, text);
     Rebuild();
 }
 
 bool engLayoutText::HasArgument(int32_t n, std::u16string_view text) const
 {
-    const auto it = m_arguments.find(n);
-    return it != m_arguments.end() && it->second == text;
+    const Argument* argument = m_arguments.Find(n);
+    return argument && argument->text == text;
 }
 
 std::u16string engLayoutText::GetArgument(int32_t n) const
 {
-    const auto it = m_arguments.find(n);
-    return it == m_arguments.end() ? std::u16string() : it->second;
+    const Argument* argument = m_arguments.Find(n);
+    return argument ? argument->text : std::u16string();
 }
 
 void engLayoutText::SetExpand(int32_t mode)
@@ -215,8 +244,10 @@ void engLayoutText::Rebuild()
     m_work.assign(m_text);
 
     // Placeholders, in ascending order of their number; inserted text is not scanned again.
-    for (const auto& [n, value] : m_arguments)
+    for (size_t i = 0; i < m_arguments.size(); ++i)
     {
+        const int32_t n = m_arguments[i].n;
+        const std::u16string& value = m_arguments[i].text;
         char16_t digits[24];
         const size_t first = TextWriteDecimal(n, digits);
         const std::u16string_view pattern(digits + first, sizeof digits / sizeof digits[0] - first);

@@ -161,7 +161,33 @@ protected:
     uint8_t m_tags = 1;
     float m_lineX = 0;
     engColorTag m_baseStyle;
-    std::map<int32_t, std::u16string> m_arguments;
+    // One placeholder's text by its number.
+    struct Argument
+    {
+        int32_t n = 0;
+        std::u16string text;
+    };
+    // The placeholders' texts in ascending order of their number. The first few live in the
+    // widget itself and every entry keeps its text's storage, so that a text given its first
+    // arguments in play (a row of a list that shows for the first time) takes no storage for them.
+    class ArgumentList
+    {
+    public:
+        size_t size() const { return m_count; }
+        const Argument& operator[](size_t i) const { return i < kInline ? m_inline[i] : m_more[i - kInline]; }
+        // The argument of the number; null when it is not set.
+        const Argument* Find(int32_t n) const;
+        // Sets the argument of the number, which takes its place in the order when it is new.
+        void Set(int32_t n, const std::u16string& text);
+
+    private:
+        static constexpr size_t kInline = 2;
+        Argument& At(size_t i) { return i < kInline ? m_inline[i] : m_more[i - kInline]; }
+        Argument m_inline[kInline];
+        std::vector<Argument> m_more;
+        size_t m_count = 0;
+    };
+    ArgumentList m_arguments;
     std::vector<engColorTag> m_styleStack;
     int32_t m_glyphCount = 0;
 

@@ -51,6 +51,70 @@ TEST_F(TextWidgetTest, PlaceholdersTakeTheirArgumentsInAscendingOrder)
     EXPECT_EQ(text->GetText(), u"Hello %1, %10 and %2") << "the text itself keeps its placeholders";
 }
 
+TEST_F(TextWidgetTest, ArgumentsSetInAnyOrderShowInTheOrderOfTheirNumbers)
+{
+    // Each case sets its arguments in the order given, a number set again replaces its text, and
+    // the widget shows and answers the last text of each. Placeholders are put in by ascending
+    // number whatever the order set: a text that holds another's placeholder shows it when its
+    // number comes after that one.
+    struct Case
+    {
+        std::vector<std::pair<int32_t, std::u16string>> set;
+        std::u16string shown;
+    };
+    const Case cases[] = {
+        {{{3, u"c"}, {1, u"a"}, {2, u"b"}}, u"a b c %4 %5"},
+        {{{5, u"e"}, {4, u"d"}, {3, u"c"}, {2, u"b"}, {1, u"a"}}, u"a b c d e"},
+        {{{2, u"a text longer than the short buffer"}, {1, u"x"}, {2, u"y"}}, u"x y %3 %4 %5"},
+        {{{1, u"a"}, {4, u"d"}, {2, u"b"}, {4, u""}, {3, u"c"}}, u"a b c  %5"},
+        {{{2, u"%1"}, {1, u"a"}}, u"a %1 %3 %4 %5"},
+        {{{3, u"%2"}, {1, u"%3"}, {2, u"b"}}, u"%2 b %2 %4 %5"},
+        {{{5, u"%4"}, {4, u"%3"}, {3, u"%2"}, {2, u"%1"}, {1, u"a"}, {3, u"c"}}, u"a %1 c %3 %4"},
+    };
+    for (const Case& c : cases)
+    {
+        engLayoutText* text = Text(u"%1 %2 %3 %4 %5");
+        for (const auto& [n, value] : c.set)
+            text->SetArgument(n, value);
+        std::u16string shown;
+        for (const std::u16string& run : RunTexts())
+            shown += run;
+        EXPECT_EQ(shown, c.shown);
+        for (int32_t n = 1; n <= 5; ++n)
+        {
+            // The last text set for the number, if any.
+            const std::u16string* last = nullptr;
+            for (const auto& [m, value] : c.set)
+                if (m == n)
+                    last = &value;
+            EXPECT_EQ(text->GetArgument(n), last ? *last : std::u16string()) << n;
+            EXPECT_EQ(text->HasArgument(n, last ? *last : std::u16string()), last != nullptr) << n;
+        }
+    }
+}
+
+TEST_F(TextWidgetTest, AFreshTextHasNoArgumentsAndItsFirstShortOnesTakeNoStorage)
+{
+    engLayoutText* first = Text(u"%1 of %2");
+    first->SetArgument(1, u"a long text of the first widget");
+    first->SetArgument(2, u"2");
+    // The next widget starts with no arguments of its own: an argument set to an empty text is
+    // set, one never set is not.
+    engLayoutText* text = Text(u"%1 of %2");
+    EXPECT_FALSE(text->HasArgument(1, u""));
+    EXPECT_FALSE(text->HasArgument(1, u"a long text of the first widget"));
+    EXPECT_EQ(RunTexts(), Texts{u"%1 of %2"});
+    const std::u16string seven = u"7", nine = u"9";
+    testsupport::allocprobe::Arm();
+    text->SetArgument(2, nine);
+    text->SetArgument(1, seven);
+    EXPECT_EQ(testsupport::allocprobe::Disarm(), 0);
+    EXPECT_EQ(RunTexts(), Texts{u"7 of 9"});
+    text->SetArgument(1, u"");
+    EXPECT_TRUE(text->HasArgument(1, u""));
+    EXPECT_EQ(RunTexts(), Texts{u" of 9"});
+}
+
 TEST_F(TextWidgetTest, TagsCutTheTextIntoRunsAndStrayBracketsLeaveIt)
 {
     struct Case
