@@ -43,6 +43,13 @@ KeptAnimationList* KeptAnimations()
     thread_local List kept;
     return &kept.animations;
 }
+
+// The room a loaded document's queue keeps for the events of play: the ring's least number of
+// slots, the text each free slot has room for (an event's name such as "animstart") and the
+// entries kept for new senders.
+constexpr size_t kLeastQueueSlots = 8;
+constexpr size_t kSlotTextRoom = 32;
+constexpr size_t kSpareSenders = 8;
 } // namespace
 
 bool engLayout::Listener::OnDrawObject(engLayoutObject* object, bool) { return object && object->IsVisible(); }
@@ -143,6 +150,57 @@ void engLayout::LoadDocument(const engXmlNode& root)
     LoadXml(root);
     m_loaded = 1;
     engLayoutObject::Init();
+    KeepQueueRoom();
+}
+
+void engLayout::KeepQueueRoom()
+{
+    if (m_requests.size() < kLeastQueueSlots)
+        GrowQueue(kLeastQueueSlots);
+    // A free slot's value is no event's, nor is that of a staged request no push under way uses:
+    // giving it an empty text changes nothing queued. A slot whose event waits (the document's
+    // init events) takes a copy of the event that has the room.
+    const auto keepTextRoom = [](engRequest& request) {
+        if (request.value.GetText().capacity() < kSlotTextRoom)
+            request.value.TextToSet().reserve(kSlotTextRoom);
+    };
+    for (size_t i = 0; i < m_requests.size(); ++i)
+    {
+        engRequest& slot = QueuedAt(i);
+        if (slot.value.GetText().capacity() >= kSlotTextRoom)
+            continue;
+        if (i >= m_requestCount)
+        {
+            keepTextRoom(slot);
+            continue;
+        }
+        engRequest roomy;
+        keepTextRoom(roomy);
+        roomy = slot;
+        swap(roomy, slot);
+    }
+    if (m_staged.size() == m_pushDepth)
+        m_staged.push_back(std::make_unique<engRequest>());
+    for (size_t depth = m_pushDepth; depth < m_staged.size(); ++depth)
+        keepTextRoom(*m_staged[depth]);
+    m_spareSenders.reserve(kSpareSenders);
+    m_queuedBySender.reserve(m_queuedBySender.size() + kSpareSenders);
+    while (m_spareSenders.size() < kSpareSenders)
+    {
+        // An entry made in a map of its own and taken out: its sender is set when one takes it.
+        std::unordered_map<const engLayoutObject*, uint32_t> made;
+        made.emplace(nullptr, 0);
+        m_spareSenders.push_back(made.extract(made.begin()));
+    }
+}
+
+void engLayout::GrowQueue(size_t slots)
+{
+    std::vector<engRequest> grown(slots);
+    for (size_t i = 0; i < m_requestCount; ++i)
+        swap(grown[i], QueuedAt(i));
+    m_requests.swap(grown);
+    m_requestHead = 0;
 }
 
 bool engLayout::Reload(const std::string& name)
@@ -200,7 +258,9 @@ void engLayout::ForgetObject(engLayoutObject* object, bool alive)
     if (auto queued = m_queuedBySender.find(object); queued != m_queuedBySender.end())
     {
         const bool waiting = queued->second > 0;
-        m_queuedBySender.erase(queued);
+        auto entry = m_queuedBySender.extract(queued);
+        if (m_spareSenders.size() < m_spareSenders.capacity())
+            m_spareSenders.push_back(std::move(entry));
         for (size_t i = 0; waiting && i < m_requestCount; ++i)
             if (QueuedAt(i).sender == object)
                 QueuedAt(i).sender = nullptr;
@@ -426,21 +486,29 @@ void engLayout::Enqueue(engRequest& staged)
     --m_pushDepth;
     if (!kept)
         return;
+    // Full: the events move, in order, into a ring twice the size.
     if (m_requestCount == m_requests.size())
-    {
-        // Full: the events move, in order, into a ring twice the size.
-        std::vector<engRequest> grown(std::max<size_t>(8, m_requests.size() * 2));
-        for (size_t i = 0; i < m_requestCount; ++i)
-            swap(grown[i], QueuedAt(i));
-        m_requests.swap(grown);
-        m_requestHead = 0;
-    }
+        GrowQueue(std::max<size_t>(kLeastQueueSlots, m_requests.size() * 2));
     // Copied, not moved: each slot keeps its own storage, which then grows only to what the
     // events that land in it need.
     QueuedAt(m_requestCount) = staged;
     ++m_requestCount;
     if (engLayoutObject* sender = QueuedAt(m_requestCount - 1).sender)
-        ++m_queuedBySender[sender];
+    {
+        if (auto counted = m_queuedBySender.find(sender); counted != m_queuedBySender.end())
+            ++counted->second;
+        else if (!m_spareSenders.empty())
+        {
+            // A new sender takes a kept entry.
+            auto entry = std::move(m_spareSenders.back());
+            m_spareSenders.pop_back();
+            entry.key() = sender;
+            entry.mapped() = 1;
+            m_queuedBySender.insert(std::move(entry));
+        }
+        else
+            m_queuedBySender[sender] = 1;
+    }
 }
 
 bool engLayout::PopRequest(engRequest& out)

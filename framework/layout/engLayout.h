@@ -157,6 +157,13 @@ private:
     void ClearIndex();
     // Empties the request queue and its counts of senders.
     void ClearQueue();
+    // Gives the queue, once its document is loaded, the room that events of play need: the ring
+    // its least size, each free slot and the next push's staged request room for a short text and
+    // the counts of senders entries for new senders, so that the first events of play take no new
+    // storage.
+    void KeepQueueRoom();
+    // The ring with room for more events, in order from its first slot.
+    void GrowQueue(size_t slots);
     // The queued event at the position, oldest first.
     engRequest& QueuedAt(size_t position) { return m_requests[(m_requestHead + position) % m_requests.size()]; }
     const engRequest& QueuedAt(size_t position) const
@@ -197,6 +204,9 @@ private:
     // (most of a list's rows) does not walk the queue. A sender keeps its entry at 0 until it
     // leaves the document, so that one sending again and again allocates no entry.
     std::unordered_map<const engLayoutObject*, uint32_t> m_queuedBySender;
+    // Entries of the counts, made at the load or left by senders that left the document, kept
+    // for new senders.
+    std::vector<std::unordered_map<const engLayoutObject*, uint32_t>::node_type> m_spareSenders;
     std::unique_ptr<Listener> m_listener;
     // Hash of a var to the object bearing it.
     std::unordered_map<uint32_t, engLayoutObject*> m_index;

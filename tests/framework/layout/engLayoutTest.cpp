@@ -479,6 +479,86 @@ TEST_F(LayoutFixture, DeletedObjectsLeaveTheIndexAndTheQueue)
     EXPECT_EQ(layout.FindObject("c"), nullptr);
 }
 
+// The counts of senders keep their entries for new senders: one that takes the entry of a sender
+// that left counts its own events alone, so that its waiting events lose it when it leaves too.
+TEST_F(LayoutFixture, NewSendersTakingTheEntriesOfThoseThatLeftCountTheirOwnEvents)
+{
+    std::string document = "<root>";
+    for (int i = 0; i < 12; ++i)
+        document += "<obj class=\"probe\" name=\"p" + std::to_string(i) + "\" var=\"p" + std::to_string(i) + "\"/>";
+    WriteLayout("senders", document + "</root>");
+    engLayout layout("senders");
+    Drain(layout);
+    std::vector<engLayoutObject*> first;
+    for (int i = 0; i < 12; ++i)
+        first.push_back(layout.FindObject("p" + std::to_string(i)));
+    // Half of them leave with their events waiting, the others' events keep their senders.
+    for (engLayoutObject* sender : first)
+        sender->Notify(1, P::FromTextC("first"));
+    for (int i = 0; i < 6; ++i)
+    {
+        layout.RemoveChild(first[static_cast<size_t>(i)], false);
+        delete first[static_cast<size_t>(i)];
+    }
+    ASSERT_EQ(layout.GetRequestCount(), 12);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(layout.GetRequest(i)->sender, i < 6 ? nullptr : first[static_cast<size_t>(i)]) << i;
+    Drain(layout);
+
+    // New senders, more than the entries kept: each sends an event, and the first three a second
+    // one; the first five events are taken, so that the others leave with theirs waiting.
+    std::vector<engLayoutObject*> later;
+    for (int i = 0; i < 10; ++i)
+    {
+        engLayoutObject* sender = Probe("q" + std::to_string(i));
+        sender->SetVar("q" + std::to_string(i));
+        layout.AddChild(sender, false, false);
+        later.push_back(sender);
+    }
+    for (engLayoutObject* sender : later)
+        sender->Notify(1, P::FromTextC("one"));
+    for (size_t i = 0; i < 3; ++i)
+        later[i]->Notify(1, P::FromTextC("two"));
+    engRequest taken;
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(layout.PopRequest(taken));
+    EXPECT_EQ(taken.sender, later[4]);
+    for (engLayoutObject* sender : later)
+    {
+        layout.RemoveChild(sender, false);
+        delete sender;
+    }
+    ASSERT_EQ(layout.GetRequestCount(), 8);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(layout.GetRequest(i)->sender, nullptr) << "event " << i << " of a sender that left";
+    // A sender of the first ones still counts from where it was.
+    first[6]->Notify(1, P::FromTextC("again"));
+    layout.RemoveChild(first[6], false);
+    delete first[6];
+    EXPECT_EQ(layout.GetRequest(8)->sender, nullptr);
+}
+
+// A loaded document's queue has its room: the first events of play, from senders that never sent
+// and with names longer than a short text, take no new storage.
+TEST_F(LayoutFixture, TheFirstEventsOfPlayAfterTheLoadTakeNoStorage)
+{
+    WriteLayout("first", R"(<root><obj class="probe" name="a" var="a"/><obj class="probe" name="b" var="b"/></root>)");
+    engLayout layout("first");
+    Drain(layout);
+    engLayoutObject* a = layout.FindObject("a");
+    engLayoutObject* b = layout.FindObject("b");
+    ASSERT_TRUE(a && b);
+    const P started = P::FromTextC("animstart");
+    const P ended = P::FromTextC("an event's longer name");
+    testsupport::allocprobe::Arm();
+    a->Notify(1, started);
+    b->Notify(1, ended);
+    a->Notify(1, ended);
+    EXPECT_EQ(testsupport::allocprobe::Disarm(), 0);
+    EXPECT_EQ(Drain(layout), (std::vector<std::string>{Event("a", "animstart"), Event("b", "an event's longer name"),
+                                                       Event("a", "an event's longer name")}));
+}
+
 // Release, reload and deletion forget every reference to the objects they delete; the sanitizers
 // catch a use after free.
 TEST_F(LayoutFixture, NothingOutlivesTheObjectsItRefersTo)
