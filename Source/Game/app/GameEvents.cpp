@@ -115,6 +115,11 @@ void Game::KeepCreatureStorage()
     KeptList<std::vector<Worker*>>::KeepReady(kKeptListsReady, std::max(workers, kListRoom));
     KeptList<std::vector<CellPos>>::KeepReady(kKeptListsReady, kListRoom);
     KeptList<std::vector<vec2i>>::KeepReady(kKeptListsReady, kListRoom);
+    // So do the dwarves' copies of the dropped items while they claim and pick up (with room for
+    // twice the drops, as a copy grows) and the arguments of the quest events of a pick-up.
+    const size_t drops = m_world.Get() ? m_world->GetDroppedEntities().size() : 0;
+    KeptList<std::vector<Ref<DynamicEntity>>>::KeepReady(kKeptListsReady, std::max(drops * 2, kListRoom));
+    KeptList<std::vector<int32_t>>::KeepReady(kKeptListsReady, kListRoom);
 }
 
 void Game::OnWorldStarted()

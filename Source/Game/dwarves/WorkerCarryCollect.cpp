@@ -48,11 +48,10 @@ class KeptDropsCopy
 public:
     explicit KeptDropsCopy(const std::vector<Ref<DynamicEntity>>& drops)
     {
-        std::vector<std::vector<Ref<DynamicEntity>>>& shelf = Shelf();
-        if (!shelf.empty())
+        if (std::vector<std::vector<Ref<DynamicEntity>>>* shelf = Shelf::Lists(); shelf && !shelf->empty())
         {
-            m_list = std::move(shelf.back());
-            shelf.pop_back();
+            m_list = std::move(shelf->back());
+            shelf->pop_back();
         }
         // A list that must grow takes twice the room, so that the kept list seldom grows again
         // while the world's list grows item by item.
@@ -63,8 +62,9 @@ public:
     ~KeptDropsCopy()
     {
         m_list.clear();
-        if (m_list.capacity() > 0)
-            Shelf().push_back(std::move(m_list));
+        std::vector<std::vector<Ref<DynamicEntity>>>* shelf = Shelf::Lists();
+        if (shelf && m_list.capacity() > 0 && shelf->size() < Shelf::kMostKept)
+            shelf->push_back(std::move(m_list));
     }
     KeptDropsCopy(const KeptDropsCopy&) = delete;
     KeptDropsCopy& operator=(const KeptDropsCopy&) = delete;
@@ -73,12 +73,10 @@ public:
 private:
     // The least room a kept list takes.
     static constexpr size_t kRoom = 64;
-    // The kept lists of the calling thread (a few at most: one per loop running at once).
-    static std::vector<std::vector<Ref<DynamicEntity>>>& Shelf()
-    {
-        thread_local std::vector<std::vector<Ref<DynamicEntity>>> shelf;
-        return shelf;
-    }
+    // The kept lists of the calling thread (a few at most: one per loop running at once), the
+    // shelf of KeptList<std::vector<Ref<DynamicEntity>>>, whose KeepReady gives them their room at
+    // the world's start.
+    using Shelf = ThreadListShelf<std::vector<Ref<DynamicEntity>>, 16>;
     std::vector<Ref<DynamicEntity>> m_list;
 };
 
