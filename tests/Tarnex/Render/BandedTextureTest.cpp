@@ -8,7 +8,11 @@
 #include "Tarnex/src/Render/SDL/SDLTextureData.h"
 #include "tests/Tarnex/Render/PictureFixtures.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace Tarnex;
 using picturetest::Bytes;
@@ -85,6 +89,101 @@ public:
     bool inOrder = true;
     Bytes pixels;
 };
+
+// A picture whose stored layout libpng makes RGBA8 (eight bits per channel and an alpha), with
+// the BGRA8 pixels it must become, worked out here from the picture's own values.
+struct StoredRgbaPicture
+{
+    std::string name;
+    picturetest::PngSpec spec;
+    Bytes bgra;
+};
+
+uint8_t StoredRgbaValue(int x, int y, int channel) { return uint8_t(x * 29 + y * 71 + channel * 113 + (x * y) % 7); }
+
+// Red, green, blue and alpha per pixel, eight or sixteen bits per channel; a sixteen-bit channel
+// keeps its high byte.
+StoredRgbaPicture RgbaOfDepth(int width, int height, int bitDepth, bool interlaced = false)
+{
+    StoredRgbaPicture picture{std::to_string(width) + "x" + std::to_string(height) + " rgba of " +
+                                  std::to_string(bitDepth) + " bits" + (interlaced ? ", interlaced" : ""),
+                              {},
+                              {}};
+    Bytes rows;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            for (int c = 0; c < 4; ++c)
+            {
+                rows.push_back(StoredRgbaValue(x, y, c));
+                if (bitDepth == 16)
+                    rows.push_back(uint8_t(StoredRgbaValue(x, y, c) * 3 + 1));
+            }
+            for (int c : {2, 1, 0, 3})
+                picture.bgra.push_back(StoredRgbaValue(x, y, c));
+        }
+    picture.spec = picturetest::Png(width, height, PNG_COLOR_TYPE_RGB_ALPHA, bitDepth, rows, interlaced);
+    return picture;
+}
+
+// Palette indices of 1, 2, 4 or 8 bits, packed from the high bits; the transparency covers half
+// the palette, so that the rest is opaque.
+StoredRgbaPicture PaletteOfDepth(int width, int height, int bitDepth)
+{
+    const int entries = 1 << bitDepth;
+    picturetest::PngSpec spec = picturetest::Png(width, height, PNG_COLOR_TYPE_PALETTE, bitDepth, {});
+    for (int i = 0; i < entries; ++i)
+        spec.palette.push_back({uint8_t(i * 37), uint8_t(255 - i * 11), uint8_t(i * 5 + 3)});
+    for (int i = 0; i < std::max(1, entries / 2); ++i)
+        spec.transparency.push_back(uint8_t(i * 53 + 1));
+    StoredRgbaPicture picture{std::to_string(width) + "x" + std::to_string(height) + " palette of " +
+                                  std::to_string(bitDepth) + " bits",
+                              {},
+                              {}};
+    const size_t pitch = (size_t(width) * size_t(bitDepth) + 7) / 8;
+    spec.rows.assign(pitch * size_t(height), 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const int index = (x * 3 + y) % entries;
+            const size_t bit = size_t(x) * size_t(bitDepth);
+            spec.rows[size_t(y) * pitch + bit / 8] |= uint8_t(index << (8 - bitDepth - int(bit % 8)));
+            const png_color& entry = spec.palette[size_t(index)];
+            const uint8_t alpha = size_t(index) < spec.transparency.size() ? spec.transparency[size_t(index)] : 255;
+            picture.bgra.insert(picture.bgra.end(), {entry.blue, entry.green, entry.red, alpha});
+        }
+    picture.spec = std::move(spec);
+    return picture;
+}
+
+// Red, green and blue with one colour marked transparent (every third pixel has it).
+StoredRgbaPicture KeyedRgbOfDepth(int width, int height, int bitDepth)
+{
+    const uint8_t key[3] = {12, 34, 56};
+    StoredRgbaPicture picture{std::to_string(width) + "x" + std::to_string(height) +
+                                  " rgb with a transparent colour of " + std::to_string(bitDepth) + " bits",
+                              {},
+                              {}};
+    Bytes rows;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const bool keyed = (x + y) % 3 == 0;
+            uint8_t rgb[3];
+            for (int c = 0; c < 3; ++c)
+            {
+                rgb[c] = keyed ? key[c] : StoredRgbaValue(x, y, c);
+                rows.push_back(rgb[c]);
+                if (bitDepth == 16)
+                    rows.push_back(rgb[c]); // the key below repeats each byte as well
+            }
+            picture.bgra.insert(picture.bgra.end(), {rgb[2], rgb[1], rgb[0], uint8_t(keyed ? 0 : 255)});
+        }
+    picture.spec = picturetest::Png(width, height, PNG_COLOR_TYPE_RGB, bitDepth, rows);
+    for (int c = 0; c < 3; ++c)
+        picture.spec.transparentRgb[c] = bitDepth == 16 ? key[c] * 257 : key[c];
+    return picture;
+}
 
 class BandedTextureTest : public rendertest::HeadlessRender
 {
@@ -185,6 +284,77 @@ TEST(BandedDecoding, DamagedFilesFailWithTheWholeImportsReason)
                         std::memcmp(bands.pixels.data(), whole->GetData(), whole->ByteSize()) == 0)
                 << c.name;
         }
+    }
+}
+
+TEST(BandedDecoding, LayoutsStoredAsRgbaBecomeTheirBgraPixels)
+{
+    // Widths below, at and past a few pixels, an atlas page's width (several bands of a few rows)
+    // and a band that ends inside a picture.
+    std::vector<StoredRgbaPicture> pictures;
+    for (auto [width, height] : {std::pair{1, 1}, {3, 2}, {4, 1}, {7, 5}, {33, 9}, {300, 131}, {2048, 21}})
+        pictures.push_back(RgbaOfDepth(width, height, 8));
+    pictures.push_back(RgbaOfDepth(37, 19, 16));
+    pictures.push_back(RgbaOfDepth(37, 150, 8, true));
+    for (int depth : {1, 2, 4, 8})
+        pictures.push_back(PaletteOfDepth(45, 7, depth));
+    pictures.push_back(KeyedRgbOfDepth(29, 6, 8));
+    pictures.push_back(KeyedRgbOfDepth(29, 6, 16));
+    constexpr int kMaxSide = 4096;
+    for (const StoredRgbaPicture& picture : pictures)
+    {
+        const Bytes file = picturetest::WritePng(picture.spec);
+        ASSERT_FALSE(file.empty()) << picture.name;
+        std::string error;
+        auto whole = PictureCodec::ImportBgra8(file.data(), file.size(), kMaxSide, false, error);
+        ASSERT_NE(whole, nullptr) << picture.name << ": " << error;
+        EXPECT_TRUE(Bytes(whole->GetData(), whole->GetData() + whole->ByteSize()) == picture.bgra) << picture.name;
+        BandCollector bands;
+        ASSERT_TRUE(PictureCodec::DecodeBgra8Bands(file.data(), file.size(), kMaxSide, false, bands, error))
+            << picture.name << ": " << error;
+        EXPECT_TRUE(bands.inOrder) << picture.name;
+        EXPECT_EQ(bands.next, picture.spec.height) << picture.name;
+        EXPECT_TRUE(bands.pixels == picture.bgra) << picture.name;
+    }
+}
+
+TEST(BandedDecoding, DamagedPixelDataFailsWithLibpngsReason)
+{
+    // One chunk of pixel data: its last four bytes are the compressed data's own check.
+    const Bytes png = picturetest::WritePng(RgbaOfDepth(16, 16, 8).spec);
+    size_t idat = 8;
+    while (idat + 8 <= png.size() && std::memcmp(png.data() + idat + 4, "IDAT", 4) != 0)
+        idat +=
+            12 + (size_t(png[idat]) << 24 | size_t(png[idat + 1]) << 16 | size_t(png[idat + 2]) << 8 | png[idat + 3]);
+    ASSERT_LT(idat + 8, png.size());
+    const size_t length = size_t(png[idat + 2]) << 8 | png[idat + 3];
+    const size_t data = idat + 8;
+    auto flipped = [&png](size_t at) {
+        Bytes file = png;
+        file[at] ^= 0x10;
+        return file;
+    };
+    struct Case
+    {
+        const char* name;
+        Bytes file;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"the header's checksum", flipped(8 + 8 + 13), "IHDR: CRC error"},
+        {"the pixel data's checksum", flipped(data + length), "IDAT: CRC error"},
+        {"the compressed data's own check", flipped(data + length - 2), "IDAT: incorrect data check"},
+        {"a byte inside the compressed data", flipped(data + length / 2), "IDAT: "},
+    };
+    for (const Case& c : cases)
+    {
+        std::string wholeError, bandError;
+        EXPECT_EQ(PictureCodec::ImportBgra8(c.file.data(), c.file.size(), 4096, false, wholeError), nullptr) << c.name;
+        BandCollector bands;
+        EXPECT_FALSE(PictureCodec::DecodeBgra8Bands(c.file.data(), c.file.size(), 4096, false, bands, bandError))
+            << c.name;
+        EXPECT_NE(wholeError.find(c.reason), std::string::npos) << c.name << ": " << wholeError;
+        EXPECT_EQ(bandError, wholeError) << c.name;
     }
 }
 

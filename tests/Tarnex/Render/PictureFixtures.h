@@ -26,8 +26,9 @@ struct PngSpec
     Bytes rows;
     bool interlaced = false;
     std::vector<png_color> palette;
-    Bytes transparency;       // tRNS of a palette: one alpha per entry
-    int transparentGrey = -1; // tRNS of a grey picture
+    Bytes transparency;                   // tRNS of a palette: one alpha per entry
+    int transparentGrey = -1;             // tRNS of a grey picture
+    int transparentRgb[3] = {-1, -1, -1}; // tRNS of a colour picture
 };
 
 inline PngSpec Png(int width, int height, int colorType, int bitDepth, Bytes rows, bool interlaced = false)
@@ -70,6 +71,12 @@ inline Bytes WritePng(const PngSpec& spec)
     grey.gray = png_uint_16(spec.transparentGrey);
     if (spec.transparentGrey >= 0)
         png_set_tRNS(png, info, nullptr, 0, &grey);
+    png_color_16 colour{};
+    colour.red = png_uint_16(spec.transparentRgb[0]);
+    colour.green = png_uint_16(spec.transparentRgb[1]);
+    colour.blue = png_uint_16(spec.transparentRgb[2]);
+    if (spec.transparentRgb[0] >= 0)
+        png_set_tRNS(png, info, nullptr, 0, &colour);
     png_write_info(png, info);
     const size_t pitch = spec.rows.size() / size_t(spec.height);
     std::vector<png_bytep> rows;

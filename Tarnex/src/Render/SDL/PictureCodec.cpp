@@ -6,6 +6,8 @@
 #include "Tarnex/src/Render/SDL/SDLTextureData.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -75,9 +77,7 @@ std::shared_ptr<SDLTextureData> ImportBgra8(const void* bytes, size_t size, int 
     {
         // Red and blue change places where the decoder put the pixels, and the texture data
         // takes that block: a large picture (an atlas page) is neither copied nor zeroed again.
-        uint8_t* p = image.pixels.get();
-        for (size_t i = 0; i < count; ++i, p += 4)
-            std::swap(p[0], p[2]);
+        SwapRedAndBlue(image.pixels.get(), count);
         return std::make_shared<SDLTextureData>(image.width, image.height, TextureFormat::BGRA8,
                                                 std::move(image.pixels));
     }
@@ -92,6 +92,27 @@ std::shared_ptr<SDLTextureData> ImportBgra8(const void* bytes, size_t size, int 
     auto result = std::make_shared<SDLTextureData>(image.width, image.height, TextureFormat::BGRA8, std::move(block));
     ToBgra8(image.format, alphaMask, image.pixels.get(), result->GetData(), count);
     return result;
+}
+
+void SwapRedAndBlue(uint8_t* pixels, size_t count)
+{
+    // A pixel taken as one 32-bit word, its first and third bytes moved by shifts and masks: the
+    // compiler makes vector code of this loop, while a loop of byte swaps goes through the stack.
+    if constexpr (std::endian::native == std::endian::little)
+    {
+        for (size_t i = 0; i < count; ++i)
+        {
+            uint32_t pixel;
+            std::memcpy(&pixel, pixels + 4 * i, 4);
+            pixel = (pixel & 0xFF00FF00u) | ((pixel >> 16) & 0xFFu) | ((pixel & 0xFFu) << 16);
+            std::memcpy(pixels + 4 * i, &pixel, 4);
+        }
+    }
+    else
+    {
+        for (size_t i = 0; i < count; ++i, pixels += 4)
+            std::swap(pixels[0], pixels[2]);
+    }
 }
 
 void ToBgra8(TextureFormat format, bool alphaMask, const uint8_t* in, uint8_t* out, size_t count)
@@ -161,7 +182,9 @@ namespace
 // block is taken from the allocator's heap rather than from new pages of the system.
 constexpr size_t kBandBytes = size_t(64) << 10;
 
-// Turns the reader's stored rows into BGRA8 bands for the target.
+// Turns the reader's stored rows into BGRA8 bands for the target. RGBA8 rows become BGRA8 where
+// the reader put them (red and blue change places), so that they need no second block: most
+// pictures, an atlas page among them, are RGBA8.
 class BandConverter final : public RowTarget
 {
 public:
@@ -171,9 +194,11 @@ public:
     {
         m_width = size_t(width);
         m_format = format;
+        m_inPlace = format == TextureFormat::RGBA8 && !m_alphaMask;
         m_bandRows = int(std::max<size_t>(1, kBandBytes / (m_width * 4)));
-        m_bgra = AllocatePixels(size_t(m_bandRows) * m_width * 4);
-        if (!m_bgra)
+        if (!m_inPlace)
+            m_bgra = AllocatePixels(size_t(m_bandRows) * m_width * 4);
+        if (!m_inPlace && !m_bgra)
         {
             error =
                 "Out of memory for a picture of " + std::to_string(width) + "x" + std::to_string(height) + " pixels";
@@ -196,15 +221,20 @@ public:
     }
     void Filled(int y, int count) override { Deliver(m_stored.get(), y, count); }
 
-    // Hands rows [y, y + count) in the stored format on to the target, a band at a time.
-    void Deliver(const uint8_t* stored, int y, int count)
+    // Hands rows [y, y + count) in the stored format on to the target, a band at a time; RGBA8
+    // rows are rewritten in place.
+    void Deliver(uint8_t* stored, int y, int count)
     {
         const size_t pitch = m_width * size_t(BytesPerPixel(m_format));
         for (int done = 0; done < count; done += m_bandRows)
         {
             const int rows = std::min(m_bandRows, count - done);
-            ToBgra8(m_format, m_alphaMask, stored + size_t(done) * pitch, m_bgra.get(), size_t(rows) * m_width);
-            m_target.Band(y + done, rows, m_bgra.get());
+            uint8_t* band = stored + size_t(done) * pitch;
+            if (m_inPlace)
+                SwapRedAndBlue(band, size_t(rows) * m_width);
+            else
+                ToBgra8(m_format, m_alphaMask, band, m_bgra.get(), size_t(rows) * m_width);
+            m_target.Band(y + done, rows, m_inPlace ? band : m_bgra.get());
         }
     }
 
@@ -213,6 +243,7 @@ private:
     bool m_alphaMask;
     size_t m_width = 0;
     TextureFormat m_format = TextureFormat::Unknown;
+    bool m_inPlace = false;
     int m_bandRows = 1;
     PixelBlock m_bgra;
     PixelBlock m_stored;

@@ -37,6 +37,8 @@ bool DecodeTga(const uint8_t* bytes, size_t size, int maxSide, DecodedImage& out
 
 // False with error set for an empty picture or one wider or higher than maxSide.
 bool CheckSize(int64_t width, int64_t height, int maxSide, std::string& error);
+// Rewrites count RGBA8 pixels as BGRA8 where they are.
+void SwapRedAndBlue(uint8_t* pixels, size_t count);
 // Rewrites count pixels of a stored format as BGRA8, as ImportBgra8 does (see there).
 void ToBgra8(TextureFormat format, bool alphaMask, const uint8_t* in, uint8_t* out, size_t count);
 // Sets out's size and format and makes its pixel block, after checking the size against
