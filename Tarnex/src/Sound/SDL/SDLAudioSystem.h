@@ -37,13 +37,12 @@ public:
     void SetFrameClocked(bool on) override;
 
     AudioMixer& Mixer() { return *m_mixer; }
-    // The decoder of Ogg Vorbis sounds loaded as samples, with the set-ups it keeps.
-    const VorbisSampleDecoder& VorbisSamples() const { return m_vorbisSamples; }
 
 private:
     SDLAudioSystem(std::shared_ptr<ILogger> logger, int outputRate);
 
     std::shared_ptr<AudioMixer> m_mixer;
+    // Decodes the Ogg Vorbis files loaded as samples, keeping their set-ups while the system lives.
     VorbisSampleDecoder m_vorbisSamples;
     uint32_t m_device = 0; // SDL audio device id, 0 without a device
     int m_outputRate = 0;
