@@ -14,6 +14,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace Tarnex
@@ -22,6 +23,8 @@ namespace
 {
 // Decoded samples above this many floats (1 GiB) are refused.
 constexpr int64_t kMaxDecodedSamples = int64_t{256} * 1024 * 1024;
+// Frames decoded at a time when a file's length is not known beforehand.
+constexpr int64_t kDecodeChunkFrames = 16384;
 
 void SDLCALL MixCallback(void* userdata, Uint8* stream, int length)
 {
@@ -55,13 +58,12 @@ int DecodeAll(AudioDecoder& decoder, AudioPcm& pcm)
     pcm.channels = decoder.Channels();
     pcm.sampleRate = decoder.SampleRate();
     const int64_t hint = decoder.LengthFrames();
-    constexpr int64_t kChunkFrames = 16384;
     int64_t frames = 0;
     // A file of known length is decoded straight into a buffer of that length: in chunks, the
     // last chunk grew the buffer past its length (moving every sample decoded so far) and the
     // shrink at the end moved them once more. The chunks' limit stays the same: a length whose
     // last chunk would pass it takes the chunks' way and its error.
-    if (hint > 0 && (hint / kChunkFrames + 1) * kChunkFrames * pcm.channels <= kMaxDecodedSamples)
+    if (hint > 0 && (hint / kDecodeChunkFrames + 1) * kDecodeChunkFrames * pcm.channels <= kMaxDecodedSamples)
     {
         pcm.samples.resize(static_cast<size_t>(hint * pcm.channels));
         frames = decoder.Read(pcm.samples.data(), hint);
@@ -89,12 +91,12 @@ int DecodeAll(AudioDecoder& decoder, AudioPcm& pcm)
     }
     for (;;)
     {
-        if ((frames + kChunkFrames) * pcm.channels > kMaxDecodedSamples)
+        if ((frames + kDecodeChunkFrames) * pcm.channels > kMaxDecodedSamples)
             return kAudioErrMemory;
-        pcm.samples.resize(static_cast<size_t>((frames + kChunkFrames) * pcm.channels));
-        const int64_t got = decoder.Read(pcm.samples.data() + frames * pcm.channels, kChunkFrames);
+        pcm.samples.resize(static_cast<size_t>((frames + kDecodeChunkFrames) * pcm.channels));
+        const int64_t got = decoder.Read(pcm.samples.data() + frames * pcm.channels, kDecodeChunkFrames);
         frames += got;
-        if (got < kChunkFrames)
+        if (got < kDecodeChunkFrames)
             break;
     }
     pcm.samples.resize(static_cast<size_t>(frames * pcm.channels));
@@ -196,6 +198,16 @@ std::shared_ptr<IAudioData> SDLAudioSystem::LoadData(std::shared_ptr<IStream> st
     }
     AudioBytes bytes;
     int result = ReadWholeAudioFile(*stream, bytes);
+    // A plain Ogg Vorbis sample is decoded with the set-up of earlier files of the same encoder
+    // settings; every other file takes the decoders' way. The bound keeps to files that
+    // DecodeAll's limit would take, with room for the chunk it may add.
+    if (result == kAudioOk && type == kAudioDataSample && bytes->Size() >= 4 &&
+        std::memcmp(bytes->Bytes(), "OggS", 4) == 0)
+    {
+        auto pcm = std::make_shared<AudioPcm>();
+        if (m_vorbisSamples.Decode(*bytes, kMaxDecodedSamples - 2 * kDecodeChunkFrames, *pcm))
+            return std::make_shared<SDLSound>(std::move(stream), m_mixer, std::move(pcm));
+    }
     std::unique_ptr<AudioDecoder> decoder;
     if (result == kAudioOk)
         decoder = AudioDecoder::Open(std::move(bytes), result);

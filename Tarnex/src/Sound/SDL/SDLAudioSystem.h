@@ -3,6 +3,7 @@
 
 #include "Tarnex/src/Sound/IAudioSystem.h"
 #include "Tarnex/src/Sound/SDL/AudioMixer.h"
+#include "Tarnex/src/Sound/SDL/VorbisSampleDecoder.h"
 
 #include <cstdint>
 #include <memory>
@@ -41,6 +42,8 @@ private:
     SDLAudioSystem(std::shared_ptr<ILogger> logger, int outputRate);
 
     std::shared_ptr<AudioMixer> m_mixer;
+    // Decodes the Ogg Vorbis files loaded as samples, keeping their set-ups while the system lives.
+    VorbisSampleDecoder m_vorbisSamples;
     uint32_t m_device = 0; // SDL audio device id, 0 without a device
     int m_outputRate = 0;
     bool m_frameClocked = false;

@@ -16,10 +16,7 @@ namespace Tarnex
 {
 namespace
 {
-constexpr long kMaxRate = 384000;
 constexpr int kMaxChannels = 255;
-// The mixer addresses a sound's frames in 32 bits; a longer file (days of sound) is refused.
-constexpr int64_t kMaxFrames = std::numeric_limits<int32_t>::max();
 constexpr int64_t kWindowFrames = 1024;
 
 size_t ReadCallback(void* target, size_t size, size_t count, void* source)

@@ -3,6 +3,8 @@
 
 #include "Tarnex/src/Sound/SDL/AudioDecoder.h"
 
+#include <cstdint>
+#include <limits>
 #include <memory>
 
 namespace Tarnex
@@ -13,6 +15,11 @@ namespace Tarnex
 class VorbisDecoder : public AudioDecoder
 {
 public:
+    // The highest sample rate taken, and the most frames a file may hold: the mixer addresses a
+    // sound's frames in 32 bits, so a longer file (days of sound) is refused.
+    static constexpr long kMaxRate = 384000;
+    static constexpr int64_t kMaxFrames = std::numeric_limits<int32_t>::max();
+
     ~VorbisDecoder() override;
     static std::unique_ptr<VorbisDecoder> Open(AudioBytes bytes, int& result);
     int64_t Read(float* out, int64_t frameCount) override;
