@@ -351,6 +351,8 @@ TEST_F(AudioSystem, LoadDataRefusesBadArgumentsAndFiles)
     Bytes truncatedOgg = ReadFixture("tone440.ogg");
     truncatedOgg.resize(60);
     Bytes emptyWav = MakeLevelWav(kRate, 0);
+    constexpr const char* kUnfitSecondLink = "fuzz/corpus/sound_ogg/chained-second-link-code-lengths-fit-no-code.ogg";
+    constexpr const char* kUnfitOnlyLink = "fuzz/corpus/sound_ogg/mono-code-lengths-fit-no-code.ogg";
     struct Case
     {
         const char* name;
@@ -374,6 +376,14 @@ TEST_F(AudioSystem, LoadDataRefusesBadArgumentsAndFiles)
         {"huge codebook", Source(ReadRepositoryFile("fuzz/regressions/sound_ogg/codebook-with-65535-dimensions.ogg")),
          0, "LoadData - Error 19:Unsupported file or audio format."},
         {"flat codebook", Source(ReadRepositoryFile("fuzz/regressions/sound_ogg/codebook-with-no-dimensions.ogg")), 1,
+         "LoadData - Error 19:Unsupported file or audio format."},
+        // A codebook whose code lengths fit no prefix code, in the second link of a chained file and
+        // in a file of one link: the headers read, but the link's decoding cannot be set up.
+        {"chained link without decoding", Source(ReadRepositoryFile(kUnfitSecondLink)), 1,
+         "LoadData - Error 19:Unsupported file or audio format."},
+        {"chained link without decoding as a sample", Source(ReadRepositoryFile(kUnfitSecondLink)), 0,
+         "LoadData - Error 19:Unsupported file or audio format."},
+        {"link without decoding", Source(ReadRepositoryFile(kUnfitOnlyLink)), 1,
          "LoadData - Error 19:Unsupported file or audio format."},
     };
     for (const Case& c : cases)

@@ -1,4 +1,4 @@
-// Ogg Vorbis decoding with libvorbisfile: chained parts, multichannel downmix, one sample rate.
+// Ogg Vorbis decoding with libvorbisfile: chained links, multichannel downmix, one sample rate.
 #include "Tarnex/src/Sound/SDL/VorbisDecoder.h"
 
 #include "Tarnex/src/Sound/SDL/AudioFileCallbacks.h"
@@ -46,7 +46,7 @@ enum Place
     kLowFrequency,
 };
 
-// Left and right weights of each channel of a part with three or more channels, in the channel
+// Left and right weights of each channel of a link with three or more channels, in the channel
 // order the Vorbis format fixes for up to eight channels: centre, low-frequency and surround
 // channels at -3 dB on their sides (a rear centre at -3 dB on each surround side), then all
 // scaled so that full level on every channel cannot pass full level on either side. Beyond
@@ -92,8 +92,27 @@ void DownmixWeights(int channels, float* left, float* right)
     }
 }
 
-// Frames a part plays at the output rate: output frame j sits at source frame j x rate / out,
-// and the last one must not need a source frame past the part's end.
+// libvorbis keeps the codebooks it builds for a link in the link's vorbis_info, also when building
+// them stops halfway (at code lengths that make no prefix code): the link's next set-up then takes
+// the half-built codebooks as done, and decoding with their empty entries divides by a dimension of
+// zero (libvorbis 1.3.7, res2_inverse). The library sets a link up again each time playing, a seek or
+// a loop enters it, so every link is set up once here, before the library sets up any (opening a
+// file sets up none), and a file with a link that cannot be set up is refused. The codebooks of a
+// link that can stay built, and the library's own set-ups reuse them.
+bool EveryLinkSetsUp(OggVorbis_File& vorbis, long links)
+{
+    for (long i = 0; i < links; ++i)
+    {
+        vorbis_dsp_state dsp{};
+        if (vorbis_synthesis_init(&dsp, ov_info(&vorbis, static_cast<int>(i))) != 0)
+            return false;
+        vorbis_dsp_clear(&dsp);
+    }
+    return true;
+}
+
+// Frames a link plays at the output rate: output frame j sits at source frame j x rate / out,
+// and the last one must not need a source frame past the link's end.
 int64_t OutputFrames(int64_t frames, long rate, int outRate)
 {
     if (frames <= 0)
@@ -126,12 +145,12 @@ struct VorbisDecoder::State
     bool open = false;
     std::vector<Link> links;
     size_t link = 0;     // the link being played; links.size() at the end
-    int64_t linkOut = 0; // the part's next output frame
+    int64_t linkOut = 0; // the link's next output frame
     float left[kMaxChannels] = {};
     float right[kMaxChannels] = {};
-    // Decoded frames of the part, already in the output channels.
+    // Decoded frames of the link, already in the output channels.
     std::vector<float> window;
-    int64_t windowStart = 0; // part frame of the window's first frame
+    int64_t windowStart = 0; // link frame of the window's first frame
     int64_t windowCount = 0;
 };
 
@@ -157,30 +176,30 @@ std::unique_ptr<VorbisDecoder> VorbisDecoder::Open(AudioBytes bytes, int& result
         return nullptr;
     }
     s.open = true;
-    const long parts = ov_streams(&s.vorbis);
+    const long linkCount = ov_streams(&s.vorbis);
     int outRate = 0;
     int outChannels = 1;
     int64_t pcmStart = 0;
     int64_t outStart = 0;
-    for (long i = 0; i < parts; ++i)
+    for (long i = 0; i < linkCount; ++i)
     {
         const vorbis_info* info = ov_info(&s.vorbis, static_cast<int>(i));
         const int64_t frames = ov_pcm_total(&s.vorbis, static_cast<int>(i));
         if (!info || info->channels <= 0 || info->channels > kMaxChannels || info->rate <= 0 || info->rate > kMaxRate ||
             frames < 0 || frames > kMaxFrames)
             return nullptr;
-        // The first part that holds any sound sets the rate of the whole file.
+        // The first link that holds any sound sets the rate of the whole file.
         if (outRate == 0 && frames > 0)
             outRate = static_cast<int>(info->rate);
         s.links.push_back({pcmStart, frames, info->channels, info->rate, outStart, 0});
         pcmStart += frames;
         outChannels = std::max(outChannels, std::min(info->channels, 2));
     }
-    if (outRate == 0)
+    if (outRate == 0 || !EveryLinkSetsUp(s.vorbis, linkCount))
         return nullptr;
-    // After opening a chained file the library stands at the start of its second part (as of
-    // libvorbisfile 1.3.7): the first part would never be heard.
-    if (parts > 1 && ov_pcm_seek(&s.vorbis, 0) != 0)
+    // After opening a chained file the library stands at the start of its second link (as of
+    // libvorbisfile 1.3.7): the first link would never be heard.
+    if (linkCount > 1 && ov_pcm_seek(&s.vorbis, 0) != 0)
         return nullptr;
     for (State::Link& link : s.links)
     {
@@ -229,16 +248,16 @@ bool VorbisDecoder::DecodeMore()
     {
         const int room = static_cast<int>(kWindowFrames - s.windowCount);
         float** pcm = nullptr;
-        int part = 0;
-        const long got = ov_read_float(&s.vorbis, &pcm, room, &part);
+        int readLink = 0;
+        const long got = ov_read_float(&s.vorbis, &pcm, room, &readLink);
         if (got == OV_HOLE)
             continue; // a gap in the pages: decoding goes on after it
-        if (got <= 0 || got > room || part < 0 || static_cast<size_t>(part) >= s.links.size())
+        if (got <= 0 || got > room || readLink < 0 || static_cast<size_t>(readLink) >= s.links.size())
             return false;
-        if (static_cast<size_t>(part) < s.link)
-            continue; // more of a part than its end marker said: already played out
-        if (static_cast<size_t>(part) > s.link)
-            EnterLink(static_cast<size_t>(part), 0, 0); // the part ended before its end marker said
+        if (static_cast<size_t>(readLink) < s.link)
+            continue; // more of a link than its end marker said: already played out
+        if (static_cast<size_t>(readLink) > s.link)
+            EnterLink(static_cast<size_t>(readLink), 0, 0); // the link ended before its end marker said
         const int channels = s.links[s.link].channels;
         float* out = s.window.data() + s.windowCount * outChannels;
         for (long f = 0; f < got; ++f, out += outChannels)
@@ -276,7 +295,7 @@ int64_t VorbisDecoder::Read(float* out, int64_t frameCount)
             EnterLink(s.link + 1, 0, 0);
             continue;
         }
-        // A part at the output rate is the window's frames as they are, copied in one run.
+        // A link at the output rate is the window's frames as they are, copied in one run.
         if (link.rate == m_sampleRate && s.linkOut >= s.windowStart)
         {
             const int64_t run =
@@ -289,7 +308,7 @@ int64_t VorbisDecoder::Read(float* out, int64_t frameCount)
                 done += run;
             }
         }
-        // Output frames the window covers; a part at another rate is interpolated linearly.
+        // Output frames the window covers; a link at another rate is interpolated linearly.
         while (done < frameCount && s.linkOut < link.outFrames)
         {
             const int64_t position = s.linkOut * link.rate;
@@ -323,7 +342,7 @@ bool VorbisDecoder::Seek(int64_t frame)
         EnterLink(s.links.size(), 0, 0);
         return true;
     }
-    // The last part that starts at or before the frame holds it (parts without frames start
+    // The last link that starts at or before the frame holds it (links without frames start
     // where the next one does and so are passed over).
     const auto after = std::upper_bound(s.links.begin(), s.links.end(), frame,
                                         [](int64_t f, const State::Link& l) { return f < l.outStart; });
