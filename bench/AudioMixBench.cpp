@@ -1,6 +1,7 @@
 // Mixing cost of the audio system: 63 sample voices and one streamed Ogg Vorbis music, mixed in
 // callback-sized blocks for one second of 48 kHz stereo output, with allocations counted. Beside
-// it, the load of every shipped Ogg Vorbis sound as a sample, as a world's start loads them.
+// it, the load of every shipped Ogg Vorbis sound as a sample, as a world's start loads them, and
+// the start of each as streamed music.
 #include "Tarnex/src/IO/FixedMemoryStream.h"
 #include "Tarnex/src/IO/VectorData.h"
 #include "Tarnex/src/Sound/SDL/SDLAudioSystem.h"
@@ -183,4 +184,38 @@ void LoadShippedSoundsAsSamples(benchmark::State& state)
     state.counters["files"] = static_cast<double>(files.size());
 }
 BENCHMARK(LoadShippedSoundsAsSamples)->Unit(benchmark::kMillisecond);
+
+// Each shipped Ogg Vorbis sound started as streamed music, as a change of music starts it: the
+// load, the play (which seeks the decoder to the start) and the first mixed block.
+void StartShippedSoundsAsMusic(benchmark::State& state)
+{
+    using namespace Tarnex;
+    const std::vector<Bytes> files = ShippedSounds();
+    if (files.empty())
+    {
+        state.SkipWithError("content/sounds not found; set QM_SOURCE_DIR");
+        return;
+    }
+    auto system = SDLAudioSystem::CreateWithoutDevice(nullptr, 48000);
+    std::vector<float> out(2 * 1024);
+    for (auto _ : state)
+    {
+        for (const Bytes& file : files)
+        {
+            auto data = system->LoadData(MemoryFile(file), kAudioDataStream);
+            auto channel = data ? system->GetChannel(data) : nullptr;
+            if (!channel)
+            {
+                state.SkipWithError("a shipped sound did not load as music");
+                return;
+            }
+            channel->Play();
+            system->Mixer().Mix(out.data(), 1024);
+            channel->Stop();
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["files"] = static_cast<double>(files.size());
+}
+BENCHMARK(StartShippedSoundsAsMusic)->Unit(benchmark::kMillisecond);
 } // namespace
