@@ -1,6 +1,7 @@
 // Task scheduler: due order, catch-up, repeats, validators and cancellation.
 #include "core/TaskScheduler.h"
 #include "tests/support/AllocationProbe.h"
+#include "tests/support/AllocationProbeNew.h"
 
 #include <gtest/gtest.h>
 
@@ -17,23 +18,6 @@ using namespace std::chrono_literals;
 using tsc::Duration;
 using tsc::TaskContext;
 using tsc::TaskScheduler;
-
-// The program's allocations go through the shared probe.
-void* operator new(std::size_t size)
-{
-    testsupport::allocprobe::Note();
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    testsupport::allocprobe::Note();
-    return std::malloc(size ? size : 1);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace
 {

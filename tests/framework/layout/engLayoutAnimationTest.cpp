@@ -8,6 +8,7 @@
 #include "framework/layout/engLayoutEasing.h"
 #include "tests/framework/layout/LayoutTestSupport.h"
 #include "tests/support/AllocationProbe.h"
+#include "tests/support/AllocationProbeNew.h"
 
 #include <gtest/gtest.h>
 
@@ -16,23 +17,6 @@
 #include <new>
 #include <string>
 #include <vector>
-
-// The program's allocations go through the shared probe.
-void* operator new(std::size_t size)
-{
-    testsupport::allocprobe::Note();
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    testsupport::allocprobe::Note();
-    return std::malloc(size ? size : 1);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 using layouttest::Probe;
 
