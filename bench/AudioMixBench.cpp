@@ -158,15 +158,21 @@ std::vector<Bytes> ShippedSounds()
     return {};
 }
 
+// The shipped sounds; none, with the benchmark skipped, when they are not found.
+std::vector<Bytes> ShippedSoundsFor(benchmark::State& state)
+{
+    std::vector<Bytes> files = ShippedSounds();
+    if (files.empty())
+        state.SkipWithError("content/sounds not found; set QM_SOURCE_DIR");
+    return files;
+}
+
 void LoadShippedSoundsAsSamples(benchmark::State& state)
 {
     using namespace Tarnex;
-    const std::vector<Bytes> files = ShippedSounds();
+    const std::vector<Bytes> files = ShippedSoundsFor(state);
     if (files.empty())
-    {
-        state.SkipWithError("content/sounds not found; set QM_SOURCE_DIR");
         return;
-    }
     auto system = SDLAudioSystem::CreateWithoutDevice(nullptr, 48000);
     for (auto _ : state)
     {
@@ -190,12 +196,9 @@ BENCHMARK(LoadShippedSoundsAsSamples)->Unit(benchmark::kMillisecond);
 void StartShippedSoundsAsMusic(benchmark::State& state)
 {
     using namespace Tarnex;
-    const std::vector<Bytes> files = ShippedSounds();
+    const std::vector<Bytes> files = ShippedSoundsFor(state);
     if (files.empty())
-    {
-        state.SkipWithError("content/sounds not found; set QM_SOURCE_DIR");
         return;
-    }
     auto system = SDLAudioSystem::CreateWithoutDevice(nullptr, 48000);
     std::vector<float> out(2 * 1024);
     for (auto _ : state)

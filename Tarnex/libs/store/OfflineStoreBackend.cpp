@@ -399,7 +399,6 @@ OfflineStoreBackend::User* OfflineStoreBackend::StatsUser(UserId user)
     // The saves' storage takes its room with the first name: the first save in play takes none.
     m_statsBytes.reserve(kStatsBytesRoom);
     m_statsWritten.reserve(kWrittenRoom);
-    found->dueAnswers.reserve(kDueAnswerRoom);
     m_statsWriter.Prepare(user, path, kStatsBytesRoom);
     switch (LoadUserStatsFile(path, found->stats))
     {
