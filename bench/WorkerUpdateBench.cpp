@@ -4,10 +4,12 @@
 // a job's path search that has ended, so the job start runs too. The figure is the time of one
 // frame of all 50; the goal is under 0.5 ms and no allocation in the steady state. A second figure
 // has the 50 dwarves each fight a creature that stands beside it, in reach of a sword: target
-// choice, the strike and the blows. The blows land on the attack marker of the dwarf's swing; the
-// headless run has no animation data, so each dwarf plays a swing whose attack marker the bench
-// passes every half second, as the shipped swing does. The figure counts the blows struck in the
-// measured frames ("blows") and is refused when none was struck.
+// choice, the walk to the side of its cell, the strike and the blows. The dwarves and their foes
+// have the bodies of the game's data, whose widths the attack cycle's reach is measured by. The
+// blows land on the attack marker of the dwarf's swing; the headless run has no animation data, so
+// each dwarf's sword swing (the animation its attack state plays for a sword) is a bare one whose
+// attack marker the bench passes every half second, as the shipped swing does. The figure counts
+// the blows struck in the measured frames ("blows") and is refused when none was struck.
 #include "Source/Game/ai/AIManager.h"
 #include "Source/Game/combat/Battle.h"
 #include "Source/Game/dwarves/CharLevels.h"
@@ -46,7 +48,7 @@ World& ColonyWorld()
         CoreServices::SetLog(&QuietColony);
         Config::Instance()->blocksize = 60;
         engine->files[u"data/voduv_resources.xml"] =
-            R"(<resources><resource name="sword" class="weapon" properties="attack=10"/></resources>)";
+            R"(<resources><resource name="sword" class="weapon" properties="sword,attack=10"/></resources>)";
         engine->files[u"data/blocks.xml"] = R"(<blocks><block name="rock"/></blocks>)";
         // The skill definitions the game ships, so that skill queries find them loaded.
         engine->files[u"data/skills.xml"] =
@@ -118,12 +120,13 @@ void BM_WorkerUpdate50(benchmark::State& state)
 BENCHMARK(BM_WorkerUpdate50)->Unit(benchmark::kMicrosecond);
 
 // A foe that stands still and takes every blow without falling: the fight goes on for the whole
-// run.
+// run. Its body is a cell-sized creature's, as the foes of the dwarves' fight tests are.
 class Dummy : public Battle
 {
 public:
     Dummy()
     {
+        SetSize(40, 40);
         SetGravity(false);
         SetLayerMask(8);
         SetTypeCode(0x8C01);
@@ -148,13 +151,16 @@ void BM_WorkerFight50(benchmark::State& state)
     const int32_t sword = world.FindResourceIndex(HashString("sword"));
     std::vector<std::unique_ptr<Worker>> colony;
     std::vector<std::unique_ptr<Dummy>> foes;
-    // Each dwarf's swing, whose attack marker lands its blows.
+    // Each dwarf's sword swing, whose attack marker lands its blows.
     std::vector<AnimationEntity*> swings;
+    const auto swingSlot = static_cast<size_t>(Worker::AnimationSlot("attack_sword"));
     for (int i = 0; i < kDwarves; ++i)
     {
         colony.push_back(std::make_unique<Worker>(String("worker"), &world));
         Worker& dwarf = *colony.back();
         dwarf.SetCell(2 + i * 3, kFloorRow - 1);
+        // The body of the shipped dwarf definition (its width and height).
+        dwarf.SetSize(30, 50);
         dwarf.SetGravity(false);
         dwarf.SetDiesInBlocks(false);
         dwarf.SetTypeCode(1);
@@ -162,8 +168,9 @@ void BM_WorkerFight50(benchmark::State& state)
         dwarf.SetSlotItem(5, sword);
         manager->AddWorker(&dwarf);
         Ref<AnimationEntity> swing(new AnimationEntity(nullptr));
-        dwarf.GetAnimations().push_back(Ref<IAnimation>(swing.Get()));
-        dwarf.AI::SetAnimation(static_cast<int32_t>(dwarf.GetAnimations().size()) - 1);
+        if (dwarf.GetAnimations().size() <= swingSlot)
+            dwarf.GetAnimations().resize(swingSlot + 1);
+        dwarf.GetAnimations()[swingSlot] = Ref<IAnimation>(swing.Get());
         swings.push_back(swing.Get());
         foes.push_back(std::make_unique<Dummy>());
         foes.back()->SetCell(3 + i * 3, kFloorRow - 1);
@@ -181,8 +188,9 @@ void BM_WorkerFight50(benchmark::State& state)
         for (const auto& dwarf : colony)
             dwarf->Update(kFrame);
     };
-    // Warm-up: the dwarves take their targets and stand in the strike stance. It ends just before a
-    // marker, so that every run, even of one frame, strikes blows.
+    // Warm-up: the dwarves take their targets, walk to the side of their cells and stand in the
+    // attack, playing their swings. It ends just before a marker, so that every run, even of one
+    // frame, strikes blows.
     for (int warm = 0; warm < 4 * kSwingFrames - 1; ++warm)
         fightFrame();
     int64_t blowsBefore = 0;
