@@ -424,9 +424,10 @@ TEST_F(BandedTextureTest, PicturesThatDoNotDecodeFailAsLoadDataDoes)
 }
 
 // A loaded picture whose every pixel is opaque is copied without blending where blending would
-// change nothing: every frame reads back what SDL's own blended copy of the picture draws over
-// the same background, for opaque pictures and others alike.
-TEST_F(BandedTextureTest, OpaquePicturesDrawTheFramesOfBlendedCopies)
+// change nothing, and a picture blended at alpha 0 is not copied: every frame reads back what
+// SDL's own copy of the picture in the draw's blend mode draws over the same background, for
+// opaque pictures and others alike.
+TEST_F(BandedTextureTest, PicturesDrawTheFramesOfSdlsOwnCopies)
 {
     Bytes opaqueRows = BandTestRows(23, 17, 4), nearlyRows = opaqueRows;
     for (size_t i = 3; i < opaqueRows.size(); i += 4)
@@ -466,6 +467,9 @@ TEST_F(BandedTextureTest, OpaquePicturesDrawTheFramesOfBlendedCopies)
         {"blended, reduced", {9, 7, 11, 8}, Color(255, 255, 255, 255), alpha, SDL_BLENDMODE_BLEND},
         {"blended, tinted", {2, 3, 59, 42}, Color(200, 90, 30, 255), alpha, SDL_BLENDMODE_BLEND},
         {"blended, half alpha", {2, 3, 59, 42}, Color(255, 255, 255, 128), alpha, SDL_BLENDMODE_BLEND},
+        {"blended, alpha 0", {2, 3, 59, 42}, Color(255, 255, 255, 0), alpha, SDL_BLENDMODE_BLEND},
+        {"blended, tinted, alpha 0", {5, 4, 23, 17}, Color(200, 90, 30, 0), alpha, SDL_BLENDMODE_BLEND},
+        {"replaced, alpha 0", {2, 3, 59, 42}, Color(255, 255, 255, 0), RenderState{}, SDL_BLENDMODE_NONE},
         {"added", {2, 3, 59, 42}, Color(255, 255, 255, 255), add, SDL_BLENDMODE_ADD},
         {"replaced", {2, 3, 59, 42}, Color(255, 255, 255, 255), RenderState{}, SDL_BLENDMODE_NONE},
     };

@@ -381,8 +381,9 @@ void SDLRenderSystem::Draw(bool textured)
                     SDL_SetRenderDrawColor(renderer, rect.r, rect.g, rect.b, rect.a);
                     SDL_RenderFillRect(renderer, &dst);
                 }
-                else
+                else if (rect.a != 0 || blend != SDL_BLENDMODE_BLEND)
                 {
+                    // (A picture blended at alpha 0 leaves every pixel as it was: it is not copied.)
                     const SDL_Rect src{rect.src[0], rect.src[1], rect.src[2], rect.src[3]};
                     SDL_SetTextureColorMod(texture, rect.r, rect.g, rect.b);
                     SDL_SetTextureAlphaMod(texture, rect.a);
