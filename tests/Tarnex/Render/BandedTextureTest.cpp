@@ -422,3 +422,101 @@ TEST_F(BandedTextureTest, PicturesThatDoNotDecodeFailAsLoadDataDoes)
         }
     }
 }
+
+// A loaded picture whose every pixel is opaque is copied without blending where blending would
+// change nothing, and a picture blended at alpha 0 is not copied: every frame reads back what
+// SDL's own copy of the picture in the draw's blend mode draws over the same background, for
+// opaque pictures and others alike.
+TEST_F(BandedTextureTest, PicturesDrawTheFramesOfSdlsOwnCopies)
+{
+    Bytes opaqueRows = BandTestRows(23, 17, 4), nearlyRows = opaqueRows;
+    for (size_t i = 3; i < opaqueRows.size(); i += 4)
+        opaqueRows[i] = nearlyRows[i] = 255;
+    nearlyRows[4 * 40 + 3] = 254;
+    struct Picture
+    {
+        const char* name;
+        Bytes file;
+        bool opaque;
+    };
+    const Picture pictures[] = {
+        {"rgb", BandTestPng(23, 17, PNG_COLOR_TYPE_RGB, 3), true},
+        {"rgba, every alpha 255",
+         picturetest::WritePng(picturetest::Png(23, 17, PNG_COLOR_TYPE_RGB_ALPHA, 8, opaqueRows)), true},
+        {"rgba, one alpha 254",
+         picturetest::WritePng(picturetest::Png(23, 17, PNG_COLOR_TYPE_RGB_ALPHA, 8, nearlyRows)), false},
+        {"rgba, varied alpha", BandTestPng(23, 17, PNG_COLOR_TYPE_RGB_ALPHA, 4), false},
+    };
+    RenderState alpha;
+    alpha.srcBlend = kBlendSrcAlpha;
+    alpha.dstBlend = kBlendInvSrcAlpha;
+    RenderState add;
+    add.srcBlend = kBlendSrcAlpha;
+    add.dstBlend = kBlendOne;
+    struct Draw
+    {
+        const char* name;
+        SDL_Rect dst;
+        Color color;
+        RenderState state;
+        SDL_BlendMode mode;
+    };
+    const Draw draws[] = {
+        {"blended, unscaled", {5, 4, 23, 17}, Color(255, 255, 255, 255), alpha, SDL_BLENDMODE_BLEND},
+        {"blended, enlarged", {2, 3, 59, 42}, Color(255, 255, 255, 255), alpha, SDL_BLENDMODE_BLEND},
+        {"blended, reduced", {9, 7, 11, 8}, Color(255, 255, 255, 255), alpha, SDL_BLENDMODE_BLEND},
+        {"blended, tinted", {2, 3, 59, 42}, Color(200, 90, 30, 255), alpha, SDL_BLENDMODE_BLEND},
+        {"blended, half alpha", {2, 3, 59, 42}, Color(255, 255, 255, 128), alpha, SDL_BLENDMODE_BLEND},
+        {"blended, alpha 0", {2, 3, 59, 42}, Color(255, 255, 255, 0), alpha, SDL_BLENDMODE_BLEND},
+        {"blended, tinted, alpha 0", {5, 4, 23, 17}, Color(200, 90, 30, 0), alpha, SDL_BLENDMODE_BLEND},
+        {"replaced, alpha 0", {2, 3, 59, 42}, Color(255, 255, 255, 0), RenderState{}, SDL_BLENDMODE_NONE},
+        {"added", {2, 3, 59, 42}, Color(255, 255, 255, 255), add, SDL_BLENDMODE_ADD},
+        {"replaced", {2, 3, 59, 42}, Color(255, 255, 255, 255), RenderState{}, SDL_BLENDMODE_NONE},
+    };
+    const auto background = [&] {
+        render->BeginFrame(0xFF000000);
+        DrawQuad(0, 0, 40, 48, Color(30, 160, 220, 255));
+        DrawQuad(24, 10, 64, 48, Color(250, 20, 120, 200), alpha);
+    };
+    const auto endFrame = [&] {
+        auto frame = Frame();
+        render->EndFrame();
+        return frame ? Bytes(frame->GetData(), frame->GetData() + size_t(kWidth) * kHeight * 4) : Bytes{};
+    };
+    SDL_Renderer* renderer = SDL_GetRenderer(Window());
+    for (const Picture& picture : pictures)
+    {
+        bool decoded = false;
+        auto loaded = render->LoadTexture(rendertest::ReadStream(picture.file), TextureParams{}, decoded);
+        ASSERT_NE(loaded, nullptr) << picture.name;
+        EXPECT_EQ(dynamic_cast<SDLTexture&>(*loaded).IsOpaque(), picture.opaque) << picture.name;
+        auto made = render->CreateTexture(render->LoadData(rendertest::ReadStream(picture.file), false), {});
+        ASSERT_NE(made, nullptr) << picture.name;
+        EXPECT_FALSE(dynamic_cast<SDLTexture&>(*made).IsOpaque()) << picture.name;
+        for (const Draw& d : draws)
+        {
+            // The picture copied by SDL itself in the draw's blend mode.
+            background();
+            SDL_Texture* handle = dynamic_cast<SDLTexture&>(*made).Handle();
+            SDL_SetTextureBlendMode(handle, d.mode);
+            SDL_SetTextureColorMod(handle, d.color.r, d.color.g, d.color.b);
+            SDL_SetTextureAlphaMod(handle, d.color.a);
+            SDL_RenderCopy(renderer, handle, nullptr, &d.dst);
+            SDL_SetTextureColorMod(handle, 255, 255, 255);
+            SDL_SetTextureAlphaMod(handle, 255);
+            const Bytes expected = endFrame();
+            ASSERT_FALSE(expected.empty());
+            for (const auto& texture : {loaded, made})
+            {
+                background();
+                DrawQuad(float(d.dst.x), float(d.dst.y), float(d.dst.x + d.dst.w), float(d.dst.y + d.dst.h), d.color,
+                         d.state, texture);
+                EXPECT_TRUE(endFrame() == expected)
+                    << picture.name << ", " << d.name << (texture == loaded ? ", loaded" : ", made");
+            }
+        }
+        // New pixels are not looked through: the texture is no longer taken as opaque.
+        EXPECT_TRUE(loaded->Update(render->LoadData(rendertest::ReadStream(picture.file), false))) << picture.name;
+        EXPECT_FALSE(dynamic_cast<SDLTexture&>(*loaded).IsOpaque()) << picture.name;
+    }
+}

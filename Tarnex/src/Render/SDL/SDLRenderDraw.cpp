@@ -381,12 +381,21 @@ void SDLRenderSystem::Draw(bool textured)
                     SDL_SetRenderDrawColor(renderer, rect.r, rect.g, rect.b, rect.a);
                     SDL_RenderFillRect(renderer, &dst);
                 }
-                else
+                else if (rect.a != 0 || blend != SDL_BLENDMODE_BLEND)
                 {
+                    // (A picture blended at alpha 0 leaves every pixel as it was: it is not copied.)
                     const SDL_Rect src{rect.src[0], rect.src[1], rect.src[2], rect.src[3]};
                     SDL_SetTextureColorMod(texture, rect.r, rect.g, rect.b);
                     SDL_SetTextureAlphaMod(texture, rect.a);
+                    // An opaque picture at full alpha covers what lies beneath as blending would
+                    // (source colour, alpha 255): the copy without blending gives those pixels
+                    // without blending each one.
+                    const bool covers = blend == SDL_BLENDMODE_BLEND && rect.a == 255 && m_texture->IsOpaque();
+                    if (covers)
+                        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
                     SDL_RenderCopy(renderer, texture, &src, &dst);
+                    if (covers)
+                        SDL_SetTextureBlendMode(texture, blend);
                     SDL_SetTextureColorMod(texture, 255, 255, 255);
                     SDL_SetTextureAlphaMod(texture, 255);
                 }

@@ -601,7 +601,22 @@ std::shared_ptr<ITextureData> SDLRenderSystem::LoadData(const std::shared_ptr<IS
 
 namespace
 {
-// Makes the texture once the picture's size is known and writes each band into it.
+// Whether every pixel of BGRA8 rows has alpha 255: the bytes in little-endian words, whose top
+// byte is the alpha, all together.
+bool BgraRowsOpaque(const uint8_t* pixels, size_t count)
+{
+    uint32_t all = ~0u;
+    for (size_t i = 0; i < count; ++i)
+    {
+        uint32_t word;
+        std::memcpy(&word, pixels + i * 4, 4);
+        all &= word;
+    }
+    return (all >> 24) == 0xFFu;
+}
+
+// Makes the texture once the picture's size is known and writes each band into it, noting
+// whether every pixel written is opaque.
 class TextureBands final : public PictureCodec::Bgra8Bands
 {
 public:
@@ -622,12 +637,14 @@ public:
     {
         // As with CreateTexture's upload, a band the renderer does not take leaves its rows zero.
         const SDL_Rect rows{0, y, m_width, count};
-        SDL_UpdateTexture(handle, &rows, pixels, m_width * 4);
+        const bool written = SDL_UpdateTexture(handle, &rows, pixels, m_width * 4) == 0;
+        opaque = opaque && written && BgraRowsOpaque(pixels, size_t(count) * size_t(m_width));
     }
 
     std::shared_ptr<SDLTexture> texture;
     SDL_Texture* handle = nullptr;
     bool madeNone = false;
+    bool opaque = true;
 
 private:
     Make m_make;
@@ -647,6 +664,7 @@ std::shared_ptr<ITexture> SDLRenderSystem::LoadTexture(const std::shared_ptr<ISt
     if (PictureCodec::DecodeBgra8Bands(bytes.data(), bytes.size(), m_maxTextureSize, false, target, error))
     {
         decoded = true;
+        target.texture->SetOpaque(target.opaque);
         return target.texture;
     }
     if (!target.madeNone)

@@ -38,6 +38,7 @@ bool SDLTexture::Update(const std::shared_ptr<ITextureData>& data)
 
 bool SDLTexture::Upload(const ITextureData& data)
 {
+    m_opaque = false;
     const auto* pixels = dynamic_cast<const SDLTextureData*>(&data);
     if (!pixels || pixels->GetWidth() != m_width || pixels->GetHeight() != m_height ||
         pixels->GetFormat() != TextureFormat::BGRA8)

@@ -31,9 +31,14 @@ public:
     bool IsStatic() const { return (m_params.flags & TextureParams::kStatic) != 0; }
     // Uploads all pixels regardless of the static flag: the first upload of every texture.
     bool Upload(const ITextureData& data);
+    // True when every pixel is known to have alpha 255: set by the loader that wrote them all,
+    // cleared by every upload, which is not looked through.
+    bool IsOpaque() const { return m_opaque; }
+    void SetOpaque(bool opaque) { m_opaque = opaque; }
 
 private:
     std::weak_ptr<SDLRenderDevice> m_device;
     SDL_Texture* m_texture = nullptr;
+    bool m_opaque = false;
 };
 } // namespace Tarnex
