@@ -515,8 +515,20 @@ bool StaticLightsTree::CornerSums(ILightWorld& world, uint64_t revealCount, int3
     }
     const size_t cell =
         static_cast<size_t>(y - tileY * kCornerTile) * kCornerTile + static_cast<size_t>(x - tileX * kCornerTile);
-    if (tile.plain[cell] && !(white && FirstLightSeen(world, x, y)))
-        return false;
+    if (tile.plain[cell] != 0)
+    {
+        // A white cell needs only its first light seen. Once it is, it stays so for as long as the
+        // tile's sums hold (a reveal works the tile out again), and later passes that take the
+        // tile over find it so without the walk.
+        if (!white)
+            return false;
+        if (tile.plain[cell] != kPlainFirstSeen)
+        {
+            if (!FirstLightSeen(world, x, y))
+                return false;
+            tile.plain[cell] = kPlainFirstSeen;
+        }
+    }
     std::copy(&tile.sums[cell][0][0], &tile.sums[cell][0][0] + 12, &sums[0][0]);
     return true;
 }

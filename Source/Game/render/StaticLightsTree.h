@@ -105,6 +105,7 @@ private:
     void NextQuery();
     // The corner sums of one tile of kCornerTile x kCornerTile cells.
     static constexpr int32_t kCornerTile = 16;
+    static constexpr uint8_t kPlainFirstSeen = 2;
     struct CornerTile
     {
         // The questions before the sums were worked out, the reveal count they were worked out at
@@ -112,8 +113,9 @@ private:
         uint32_t asked = 0;
         uint64_t reveals = 0;
         uint32_t fills = 0;
-        // A cell's four corners, three channels each, row by row; 1 in plain for a cell to ask
-        // ColorAtCellCorners.
+        // A cell's four corners, three channels each, row by row; not 0 in plain for a cell to ask
+        // ColorAtCellCorners: 1, or kPlainFirstSeen once the first light of its query was found
+        // seen (a white cell then takes the sums).
         uint8_t sums[kCornerTile * kCornerTile][4][3];
         uint8_t plain[kCornerTile * kCornerTile];
     };
