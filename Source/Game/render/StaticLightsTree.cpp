@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -529,7 +530,9 @@ bool StaticLightsTree::CornerSums(ILightWorld& world, uint64_t revealCount, int3
             tile.plain[cell] = kPlainFirstSeen;
         }
     }
-    std::copy(&tile.sums[cell][0][0], &tile.sums[cell][0][0] + 12, &sums[0][0]);
+    // A fixed-size copy, made in registers rather than by a call.
+    static_assert(sizeof(tile.sums[cell]) == 12);
+    std::memcpy(&sums[0][0], &tile.sums[cell][0][0], 12);
     return true;
 }
 
