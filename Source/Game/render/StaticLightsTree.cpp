@@ -468,8 +468,8 @@ void StaticLightsTree::BeginCornerPass(ILightWorld& world)
     }
 }
 
-bool StaticLightsTree::CornerSums(ILightWorld& world, uint64_t revealCount, int32_t x, int32_t y, bool white,
-                                  uint8_t sums[4][3])
+bool StaticLightsTree::AskCornerSums(ILightWorld& world, uint64_t revealCount, int32_t x, int32_t y, bool white,
+                                     uint8_t sums[4][3])
 {
     if (m_cornerPass == 0 || x < 0 || y < 0 || x >= m_extent || y >= m_extent || m_tileSlots.empty())
         return false;
