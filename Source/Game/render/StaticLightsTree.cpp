@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -467,8 +468,8 @@ void StaticLightsTree::BeginCornerPass(ILightWorld& world)
     }
 }
 
-bool StaticLightsTree::CornerSums(ILightWorld& world, uint64_t revealCount, int32_t x, int32_t y, bool white,
-                                  uint8_t sums[4][3])
+bool StaticLightsTree::AskCornerSums(ILightWorld& world, uint64_t revealCount, int32_t x, int32_t y, bool white,
+                                     uint8_t sums[4][3])
 {
     if (m_cornerPass == 0 || x < 0 || y < 0 || x >= m_extent || y >= m_extent || m_tileSlots.empty())
         return false;
@@ -515,9 +516,23 @@ bool StaticLightsTree::CornerSums(ILightWorld& world, uint64_t revealCount, int3
     }
     const size_t cell =
         static_cast<size_t>(y - tileY * kCornerTile) * kCornerTile + static_cast<size_t>(x - tileX * kCornerTile);
-    if (tile.plain[cell] && !(white && FirstLightSeen(world, x, y)))
-        return false;
-    std::copy(&tile.sums[cell][0][0], &tile.sums[cell][0][0] + 12, &sums[0][0]);
+    if (tile.plain[cell] != 0)
+    {
+        // A white cell needs only its first light seen. Once it is, it stays so for as long as the
+        // tile's sums hold (a reveal works the tile out again), and later passes that take the
+        // tile over find it so without the walk.
+        if (!white)
+            return false;
+        if (tile.plain[cell] != kPlainFirstSeen)
+        {
+            if (!FirstLightSeen(world, x, y))
+                return false;
+            tile.plain[cell] = kPlainFirstSeen;
+        }
+    }
+    // A fixed-size copy, made in registers rather than by a call.
+    static_assert(sizeof(tile.sums[cell]) == 12);
+    std::memcpy(&sums[0][0], &tile.sums[cell][0][0], 12);
     return true;
 }
 

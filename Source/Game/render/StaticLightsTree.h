@@ -9,6 +9,7 @@
 #include "core/Vec2.h"
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 class ILightWorld;
@@ -65,7 +66,33 @@ public:
     // flag and whether its cell is hidden): the static light of a view that stays lit as it was is
     // then not worked out again each frame.
     void BeginCornerPass(ILightWorld& world);
-    bool CornerSums(ILightWorld& world, uint64_t revealCount, int32_t x, int32_t y, bool white, uint8_t sums[4][3]);
+    bool CornerSums(ILightWorld& world, uint64_t revealCount, int32_t x, int32_t y, bool white, uint8_t sums[4][3])
+    {
+        // The usual question, of a cell whose tile this pass has worked out and whose sums hold, is
+        // answered here, inline: the block drawing asks it of every visible cell. Any other goes
+        // the whole way, which answers this one the same.
+        if (m_cornerPass != 0 && x >= 0 && y >= 0 && x < m_extent && y < m_extent && !m_tileSlots.empty())
+        {
+            const int32_t tileX = x / kCornerTile, tileY = y / kCornerTile;
+            const CornerTileSlot& slot = m_tileSlots[static_cast<size_t>(tileY) * static_cast<size_t>(m_tilesPerSide) +
+                                                     static_cast<size_t>(tileX)];
+            if (slot.pass == m_cornerPass)
+            {
+                const CornerTile& tile = m_cornerTiles[slot.slot];
+                const size_t cell = static_cast<size_t>(y - tileY * kCornerTile) * kCornerTile +
+                                    static_cast<size_t>(x - tileX * kCornerTile);
+                if (tile.fills != 0 && tile.reveals == revealCount &&
+                    (tile.plain[cell] == 0 || (white && tile.plain[cell] == kPlainFirstSeen)))
+                {
+                    // A fixed-size copy, made in registers rather than by a call.
+                    static_assert(sizeof(tile.sums[cell]) == 12);
+                    std::memcpy(&sums[0][0], &tile.sums[cell][0][0], 12);
+                    return true;
+                }
+            }
+        }
+        return AskCornerSums(world, revealCount, x, y, white, sums);
+    }
 
     bool HasRoot() const { return !m_nodes.empty(); }
     const std::vector<Node>& GetNodes() const { return m_nodes; }
@@ -105,6 +132,7 @@ private:
     void NextQuery();
     // The corner sums of one tile of kCornerTile x kCornerTile cells.
     static constexpr int32_t kCornerTile = 16;
+    static constexpr uint8_t kPlainFirstSeen = 2;
     struct CornerTile
     {
         // The questions before the sums were worked out, the reveal count they were worked out at
@@ -112,12 +140,15 @@ private:
         uint32_t asked = 0;
         uint64_t reveals = 0;
         uint32_t fills = 0;
-        // A cell's four corners, three channels each, row by row; 1 in plain for a cell to ask
-        // ColorAtCellCorners.
+        // A cell's four corners, three channels each, row by row; not 0 in plain for a cell to ask
+        // ColorAtCellCorners: 1, or kPlainFirstSeen once the first light of its query was found
+        // seen (a white cell then takes the sums).
         uint8_t sums[kCornerTile * kCornerTile][4][3];
         uint8_t plain[kCornerTile * kCornerTile];
     };
     void FillCornerTile(ILightWorld& world, CornerTile& tile, int32_t tileX, int32_t tileY);
+    // CornerSums the whole way: takes the tile into the pass and works its sums out as needed.
+    bool AskCornerSums(ILightWorld& world, uint64_t revealCount, int32_t x, int32_t y, bool white, uint8_t sums[4][3]);
     // Writes what the tiles are worked out from into m_passInputs and answers whether it is what
     // the last pass's tiles were worked out from.
     bool SameTileInputs(ILightWorld& world);

@@ -184,3 +184,155 @@ TEST_F(WorldLightingTest, ACornerPassOverManyLightsGivesThePlainValues)
         500);
     EXPECT_GT(std::count(lit.begin(), lit.end(), kWhite), 100);
 }
+
+namespace
+{
+// A lamp of the corner pass cases: its cell, reach, grey level and whether it was seen before.
+struct PassLamp
+{
+    int32_t x, y, radius, level;
+    bool seen;
+};
+
+// A scene of the corner pass cases: its lamps in list order, the view the passes visit, the cell
+// whose corners no lamp reaches (-1 for none), a lamp whose cell is hidden after the second frame
+// (-1 for none), and whether lamps light corners below white.
+struct PassCase
+{
+    const char* name;
+    std::vector<PassLamp> lamps;
+    int32_t x0, y0, x1, y1;
+    CellPos dark;
+    int32_t hiddenAfterSecondFrame;
+    bool lampLit;
+};
+} // namespace
+
+// Over four frames, a corner light pass gives every corner, every cell's flags and every lamp's
+// seen mark that the same queries give outside a pass: with lamps just outside the view reaching
+// into it, with many lamps overlapping in daylight and below it, with a cell that no lamp reaches,
+// and when the first lamp of white cells is hidden between passes (the next lamp of their queries
+// is then explored).
+TEST_F(WorldLightingTest, CornerPassCasesGiveThePlainValues)
+{
+    WorldLighting& lighting = world.GetLighting();
+    world.SetHorizonRow(12);
+    world.SetMinimumLight(20);
+    std::vector<PassLamp> crowd;
+    for (int i = 0; i < 16; ++i)
+        crowd.push_back(PassLamp{24 + i % 4, 13 + i / 4, 3 + i % 3, 90 + 10 * i, i % 3 != 0});
+    const PassCase cases[] = {
+        {"lamps at the view's edge",
+         {{9, 8, 5, 220, false}, {41, 20, 4, 180, true}, {25, 4, 6, 200, false}, {30, 31, 3, 240, true}},
+         10,
+         5,
+         40,
+         30,
+         CellPos{-1, -1},
+         -1,
+         true},
+        {"many overlapping lamps", crowd, 14, 3, 44, 28, CellPos{-1, -1}, -1, true},
+        {"a cell without a light",
+         {{12, 20, 3, 200, true}, {50, 25, 4, 160, false}},
+         5,
+         8,
+         60,
+         40,
+         CellPos{30, 36},
+         -1,
+         true},
+        {"the first lamp of white cells hidden",
+         {{20, 6, 4, 200, true}, {22, 7, 5, 150, false}},
+         10,
+         1,
+         35,
+         20,
+         CellPos{-1, -1},
+         0,
+         false},
+    };
+    for (const PassCase& scene : cases)
+    {
+        SCOPED_TRACE(scene.name);
+        std::vector<StaticLight>& lights = lighting.GetStaticLights();
+        lights.clear();
+        for (const PassLamp& lamp : scene.lamps)
+        {
+            StaticLight light;
+            light.x = lamp.x;
+            light.y = lamp.y;
+            light.radius = lamp.radius;
+            light.red = light.green = light.blue = lamp.level;
+            light.intensity = 1.0f;
+            light.centreX = static_cast<float>(lamp.x) * 40.0f + 20.0f;
+            light.centreY = static_cast<float>(lamp.y) * 40.0f + 20.0f;
+            light.seen = lamp.seen ? 1 : 0;
+            lights.push_back(light);
+        }
+        lighting.RebuildStaticLightsTree();
+        const std::vector<StaticLight> start = lights;
+        const auto frames = [&](bool pass) {
+            for (int32_t y = 0; y < kHeight; ++y)
+                for (int32_t x = 0; x < kWidth; ++x)
+                    world.GetCell(x, y)->flags = (x * 7 + y * 3) % 5 == 0 ? CellFlags::kHidden : 0;
+            for (const PassLamp& lamp : scene.lamps)
+                world.GetCell(lamp.x, lamp.y)->flags = 0;
+            lights = start;
+            std::vector<Color3i> out;
+            for (int frame = 0; frame < 4; ++frame)
+            {
+                if (frame == 2 && scene.hiddenAfterSecondFrame >= 0)
+                {
+                    const PassLamp& lamp = scene.lamps[static_cast<size_t>(scene.hiddenAfterSecondFrame)];
+                    world.GetCell(lamp.x, lamp.y)->flags = CellFlags::kHidden;
+                }
+                if (pass)
+                    lighting.BeginCornerLightPass();
+                for (int32_t x = scene.x0; x <= scene.x1; ++x)
+                    for (int32_t y = scene.y0; y <= scene.y1; ++y)
+                    {
+                        Color3i c[4];
+                        lighting.GetCellCornerLights(CellPos{x, y}, world.GetCellFlags(x, y), c);
+                        out.insert(out.end(), c, c + 4);
+                    }
+                if (pass)
+                    lighting.EndCornerLightPass();
+            }
+            std::vector<int32_t> state;
+            for (int32_t y = 0; y < kHeight; ++y)
+                for (int32_t x = 0; x < kWidth; ++x)
+                    state.push_back(world.GetCellFlags(x, y));
+            for (const StaticLight& light : lights)
+                state.push_back(light.seen);
+            return std::make_pair(out, state);
+        };
+        const auto plain = frames(false);
+        const auto shared = frames(true);
+        EXPECT_EQ(shared.first, plain.first);
+        EXPECT_EQ(shared.second, plain.second);
+        // The scene has white corners and lamp-lit ones.
+        EXPECT_GT(std::count(plain.first.begin(), plain.first.end(), kWhite), 20);
+        if (scene.lampLit)
+        {
+            EXPECT_GT(std::count_if(plain.first.begin(), plain.first.end(),
+                                    [](const Color3i& c) { return c != kWhite && c.r > 60; }),
+                      20);
+        }
+        if (scene.dark.x >= 0)
+        {
+            // Far from every lamp, the cell's corners are what they are without any lamp.
+            Color3i lit[4], unlit[4];
+            lighting.BeginCornerLightPass();
+            lighting.GetCellCornerLights(scene.dark, world.GetCellFlags(scene.dark.x, scene.dark.y), lit);
+            lighting.EndCornerLightPass();
+            lights.clear();
+            lighting.RebuildStaticLightsTree();
+            lighting.GetCellCornerLights(scene.dark, world.GetCellFlags(scene.dark.x, scene.dark.y), unlit);
+            EXPECT_TRUE(std::equal(lit, lit + 4, unlit));
+        }
+        if (scene.hiddenAfterSecondFrame >= 0)
+        {
+            EXPECT_EQ(lights[1].seen, 1) << "the next lamp of the white cells' queries is explored";
+        }
+    }
+}
