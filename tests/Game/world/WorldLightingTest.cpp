@@ -41,6 +41,18 @@ protected:
             }
         return out;
     }
+    // Every cell's flags, row by row, then each light's seen mark: what a pass may change besides
+    // the corners it gives.
+    std::vector<int32_t> FlagsAndSeenMarks(const std::vector<StaticLight>& lights)
+    {
+        std::vector<int32_t> state;
+        for (int32_t y = 0; y < kHeight; ++y)
+            for (int32_t x = 0; x < kWidth; ++x)
+                state.push_back(world.GetCellFlags(x, y));
+        for (const StaticLight& light : lights)
+            state.push_back(light.seen);
+        return state;
+    }
 };
 } // namespace
 
@@ -158,13 +170,7 @@ TEST_F(WorldLightingTest, ACornerPassOverManyLightsGivesThePlainValues)
             if (pass)
                 lighting.EndCornerLightPass();
         }
-        std::vector<int32_t> state;
-        for (int32_t y = 0; y < kHeight; ++y)
-            for (int32_t x = 0; x < kWidth; ++x)
-                state.push_back(world.GetCellFlags(x, y));
-        for (const StaticLight& light : lights)
-            state.push_back(light.seen);
-        return std::make_pair(out, state);
+        return std::make_pair(out, FlagsAndSeenMarks(lights));
     };
     for (bool byColumns : {true, false})
     {
@@ -288,23 +294,12 @@ TEST_F(WorldLightingTest, CornerPassCasesGiveThePlainValues)
                 }
                 if (pass)
                     lighting.BeginCornerLightPass();
-                for (int32_t x = scene.x0; x <= scene.x1; ++x)
-                    for (int32_t y = scene.y0; y <= scene.y1; ++y)
-                    {
-                        Color3i c[4];
-                        lighting.GetCellCornerLights(CellPos{x, y}, world.GetCellFlags(x, y), c);
-                        out.insert(out.end(), c, c + 4);
-                    }
+                const std::vector<Color3i> corners = Corners(scene.x0, scene.y0, scene.x1, scene.y1);
+                out.insert(out.end(), corners.begin(), corners.end());
                 if (pass)
                     lighting.EndCornerLightPass();
             }
-            std::vector<int32_t> state;
-            for (int32_t y = 0; y < kHeight; ++y)
-                for (int32_t x = 0; x < kWidth; ++x)
-                    state.push_back(world.GetCellFlags(x, y));
-            for (const StaticLight& light : lights)
-                state.push_back(light.seen);
-            return std::make_pair(out, state);
+            return std::make_pair(out, FlagsAndSeenMarks(lights));
         };
         const auto plain = frames(false);
         const auto shared = frames(true);
