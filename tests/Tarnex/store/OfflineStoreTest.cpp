@@ -429,9 +429,13 @@ TEST_F(OfflineStoreTest, StatisticsAndAchievementsSurviveARestartInTheUserFolder
     EXPECT_TRUE(Backend().GetStat(self, "stat_int", number));
     EXPECT_EQ(number, 12) << "the backup's value";
     Backend().StoreStats(self);
+    // The files are written off this thread: the store's end waits for that write, so the backup is
+    // read whole and the folder is removed with no file still being made in it.
+    Store::Shutdown();
     Store::UserStatsRecord backup;
     EXPECT_EQ(Store::LoadUserStatsFile(path + ".bak", backup), Store::StatsLoad::Loaded);
     EXPECT_EQ(backup.intStats["stat_int"], 12);
+    Store::Init();
 }
 
 TEST(StoreStatsFileTest, ARecordReadsBackAndBadBytesAreRefused)
