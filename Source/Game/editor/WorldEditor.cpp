@@ -2,7 +2,6 @@
 #include "Source/Game/editor/WorldEditor.h"
 
 #include "Source/Game/editor/EditorModPaths.h"
-#include "Source/Game/editor/EditorTechTrees.h"
 #include "Source/Game/environment/Water.h"
 #include "Source/Game/items/Item.h"
 #include "Source/Game/items/ItemEntity.h"
@@ -50,14 +49,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 namespace
 {
 // The module state the editor's windows share.
 std::string s_openMod;
-WorldEditor::UploadWindowState s_uploadWindow;
 
 constexpr const char* kSegmentLayout = "ui_editor_segment";
 
@@ -86,7 +83,6 @@ const Editor::SimpleResourceData& WorldEditor::ResourceIndex::Find(const std::st
 
 const std::string& WorldEditor::GetOpenMod() { return s_openMod; }
 void WorldEditor::SetOpenMod(const std::string& name) { s_openMod = name; }
-WorldEditor::UploadWindowState& WorldEditor::GetUploadWindow() { return s_uploadWindow; }
 
 WorldEditor::WorldEditor()
 {
@@ -876,20 +872,6 @@ void WorldEditor::DuplicateArea(int32_t areaIndex)
     std::stable_sort(areas.begin(), areas.end(), [](const RegionMark& a, const RegionMark& b) { return a.x < b.x; });
 }
 
-void WorldEditor::OnWorkshopModsReceived(const DRM_Workshop::Items& items)
-{
-    workshopMods = items;
-    char status[64];
-    std::snprintf(status, sizeof status, "Success. Received %d mods", static_cast<int>(items.size()));
-    s_uploadWindow.status = status;
-    for (size_t i = 0; i < workshopMods.size(); ++i)
-        if (workshopMods[i].title == s_openMod)
-        {
-            s_uploadWindow.selected = static_cast<int32_t>(i);
-            break;
-        }
-}
-
 void WorldEditor::ResetBrushCategories() { Editor::ClearBrushCategories(); }
 
 void WorldEditor::Undo()
@@ -956,44 +938,6 @@ void WorldEditor::ApplyEntityTemplate(EntityInstance& entity)
 {
     PropertySchemas::ApplyEntityTemplate(entityTemplates, entity, s_openMod);
 }
-
-void WorldEditor::LoadTechTrees()
-{
-    if (!techTrees.empty())
-        return;
-    techTreeFiles.clear();
-    const std::string pattern = ModSystem::GetModPath(String(s_openMod)) + EditorTechTrees::kTreePattern;
-    for (const std::string& name : engFileSys::Instance()->FindFiles(pattern, 0))
-    {
-        techTreeFiles.push_back(name);
-        techTrees.emplace_back();
-        ReadTechTreeFile(techTrees.back(), name);
-    }
-}
-
-void WorldEditor::ReadTechTreeFile(TechTreeFile& tree, const std::string& fileName)
-{
-    EditorTechTrees::ReadTreeFile(tree, fileName, s_openMod, [this](const std::string& name) {
-        const auto found = resourceIndex.positions.find(name);
-        return found == resourceIndex.positions.end() || found->second >= resourceIndex.entries.size()
-                   ? nullptr
-                   : &resourceIndex.entries[found->second];
-    });
-}
-
-void WorldEditor::LoadTechTexts() { techTexts = EditorTechTrees::ReadTexts(s_openMod); }
-
-void WorldEditor::InsertTechTreeColumn(TechTreeFile& tree, int32_t column)
-{
-    EditorTechTrees::InsertColumn(tree, column);
-}
-
-void WorldEditor::DeleteTechTreeColumn(TechTreeFile& tree, int32_t column)
-{
-    EditorTechTrees::DeleteColumn(tree, column);
-}
-
-bool WorldEditor::SaveTechTrees() { return EditorTechTrees::SaveTrees(techTrees, s_openMod); }
 
 bool WorldEditor::LoadArea(const std::string& name)
 {

@@ -13,6 +13,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -20,6 +21,7 @@ namespace
 {
 WorldEditor::ModInfoWindowState s_modInfo;
 WorldEditor::MenuModState s_menuMods;
+WorldEditor::UploadWindowState s_upload;
 
 constexpr float kButtonWidth = 120.0f;
 constexpr const char* kUploadPopup = "###upload_mod";
@@ -466,4 +468,22 @@ void WorldEditor::DrawModWindows(const std::string& pending)
             ImGui::CloseCurrentPopup();
         ImGui::EndPopup();
     }
+}
+
+WorldEditor::UploadWindowState& WorldEditor::GetUploadWindow() { return s_upload; }
+
+// The store's list of the user's workshop mods: the upload window shows it, with the open mod
+// chosen when it is among them.
+void WorldEditor::OnWorkshopModsReceived(const DRM_Workshop::Items& items)
+{
+    workshopMods = items;
+    char status[64];
+    std::snprintf(status, sizeof status, "Success. Received %d mods", static_cast<int>(items.size()));
+    s_upload.status = status;
+    for (size_t i = 0; i < workshopMods.size(); ++i)
+        if (workshopMods[i].title == GetOpenMod())
+        {
+            s_upload.selected = static_cast<int32_t>(i);
+            break;
+        }
 }

@@ -5,6 +5,7 @@
 #include "Source/Game/editor/WorldEditor.h"
 
 #include "Source/Game/editor/EditorTechTrees.h"
+#include "Source/Game/saves/ModSystem.h"
 #include "Source/Game/tools/EditorImageWidgets.h"
 #include "Source/Game/tools/EditorPickers.h"
 #include "framework/engFileSys.h"
@@ -603,3 +604,42 @@ void WorldEditor::DrawTechProperties(TechTreeFile& tree, TechTreeCell& cell)
     }
     ImGui::EndPopup();
 }
+
+// The open mod's tree files: read once into the editor's list, their columns, texts and saving.
+void WorldEditor::LoadTechTrees()
+{
+    if (!techTrees.empty())
+        return;
+    techTreeFiles.clear();
+    const std::string pattern = ModSystem::GetModPath(String(GetOpenMod())) + EditorTechTrees::kTreePattern;
+    for (const std::string& name : engFileSys::Instance()->FindFiles(pattern, 0))
+    {
+        techTreeFiles.push_back(name);
+        techTrees.emplace_back();
+        ReadTechTreeFile(techTrees.back(), name);
+    }
+}
+
+void WorldEditor::ReadTechTreeFile(TechTreeFile& tree, const std::string& fileName)
+{
+    EditorTechTrees::ReadTreeFile(tree, fileName, GetOpenMod(), [this](const std::string& name) {
+        const auto found = resourceIndex.positions.find(name);
+        return found == resourceIndex.positions.end() || found->second >= resourceIndex.entries.size()
+                   ? nullptr
+                   : &resourceIndex.entries[found->second];
+    });
+}
+
+void WorldEditor::LoadTechTexts() { techTexts = EditorTechTrees::ReadTexts(GetOpenMod()); }
+
+void WorldEditor::InsertTechTreeColumn(TechTreeFile& tree, int32_t column)
+{
+    EditorTechTrees::InsertColumn(tree, column);
+}
+
+void WorldEditor::DeleteTechTreeColumn(TechTreeFile& tree, int32_t column)
+{
+    EditorTechTrees::DeleteColumn(tree, column);
+}
+
+bool WorldEditor::SaveTechTrees() { return EditorTechTrees::SaveTrees(techTrees, GetOpenMod()); }
